@@ -1,0 +1,236 @@
+#include "BiquadFilter.h"
+
+#include <cmath>
+
+namespace
+{
+struct Coefficients
+{
+    double b0, b1, b2, a0, a1, a2;
+};
+
+// Linear gain of a record's dB value; gains at or below -100 dB are exact silence.
+double GainFactor (double gainDb) noexcept
+{
+    return gainDb > -100.0 ? std::pow (10.0, gainDb / 20.0) : 0.0;
+}
+
+// The cookbook's A for the peaking and shelf responses: the square root of the gain factor, so
+// that a peaking filter's centre gain and a shelf's plateau equal the record's gain in dB.
+double ShelfAmplitude (double gainDb) noexcept
+{
+    return std::sqrt (GainFactor (gainDb));
+}
+
+// Coefficient-relevant part of a record: everything except its (target) frequency.
+struct RecordShape
+{
+    std::size_t type;
+    double q;
+    double gain;
+};
+
+RecordShape ShapeOf (const BiquadParameters::Variant& parameters) noexcept
+{
+    return std::visit (
+        [&parameters] (const auto& record) -> RecordShape
+        {
+            using Record = std::decay_t<decltype (record)>;
+            if constexpr (std::is_same_v<Record, BiquadParameters::PeakingParameters>
+                          || std::is_same_v<Record, BiquadParameters::LowShelfParameters>
+                          || std::is_same_v<Record, BiquadParameters::HighShelfParameters>)
+                return { parameters.index(), record.q, record.gain };
+            else
+                return { parameters.index(), record.q, 0.0 };
+        },
+        parameters);
+}
+
+double TargetFrequencyOf (const BiquadParameters::Variant& parameters) noexcept
+{
+    return std::visit ([] (const auto& record) { return record.frequency; }, parameters);
+}
+
+Coefficients Compute (const BiquadParameters::Variant& parameters, float frequency, float sampleRate) noexcept
+{
+    using namespace BiquadParameters;
+
+    const float ratio = frequency / sampleRate;
+    const double w = juce::MathConstants<double>::twoPi * static_cast<double> (ratio);
+    const double c = std::cos (w);
+    const double s = std::sin (w);
+
+    return std::visit (
+        [c, s] (const auto& record) -> Coefficients
+        {
+            using Record = std::decay_t<decltype (record)>;
+            const double q = record.q;
+            const double alpha = s / (2.0 * q);
+
+            if constexpr (std::is_same_v<Record, LowPassParameters>)
+                return { (1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+            else if constexpr (std::is_same_v<Record, HighPassParameters>)
+                return { (1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+            else if constexpr (std::is_same_v<Record, NotchParameters>)
+                return { 1.0, -2.0 * c, 1.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+            else if constexpr (std::is_same_v<Record, BandPassPeakUnityParameters>)
+                return { alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+            else if constexpr (std::is_same_v<Record, BandPassSkirtUnityParameters>)
+                return { q * alpha, 0.0, -q * alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+            else if constexpr (std::is_same_v<Record, AllPassParameters>)
+                return { 1.0 - alpha, -2.0 * c, 1.0 + alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+            else
+            {
+                const double A = ShelfAmplitude (record.gain);
+
+                if constexpr (std::is_same_v<Record, PeakingParameters>)
+                {
+                    // A = 0 is the limit of the response as the gain falls: silence.
+                    if (A <= 0.0)
+                        return { 0.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
+
+                    return { 1.0 + alpha * A, -2.0 * c, 1.0 - alpha * A, 1.0 + alpha / A, -2.0 * c, 1.0 - alpha / A };
+                }
+                else
+                {
+                    const double shelf = 2.0 * std::sqrt (A) * alpha;
+                    const double up = A + 1.0;
+                    const double down = A - 1.0;
+
+                    if constexpr (std::is_same_v<Record, LowShelfParameters>)
+                        return { A * (up - down * c + shelf),
+                                 2.0 * A * (down - up * c),
+                                 A * (up - down * c - shelf),
+                                 up + down * c + shelf,
+                                 -2.0 * (down + up * c),
+                                 up + down * c - shelf };
+                    else
+                        return { A * (up + down * c + shelf),
+                                 -2.0 * A * (down + up * c),
+                                 A * (up + down * c - shelf),
+                                 up - down * c + shelf,
+                                 2.0 * (down - up * c),
+                                 up - down * c - shelf };
+                }
+            }
+        },
+        parameters);
+}
+} // namespace
+
+//==============================================================================
+void BiquadFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto numChannels = static_cast<int> (spec.numChannels);
+    inputHistory.setSize (numChannels, 3);
+    outputHistory.setSize (numChannels, 3);
+    inputHistory.clear();
+    outputHistory.clear();
+    writeIndices.assign (spec.numChannels, 0);
+
+    sampleRate = static_cast<float> (spec.sampleRate);
+    frequency = 1000.0f;
+
+    // Peaking at 0 dB: passes the signal unchanged.
+    const BiquadParameters::Variant transparent = BiquadParameters::PeakingParameters { 1000.0, 1.0, 0.0 };
+    ComputeCoefficients (transparent);
+}
+
+void BiquadFilter::reset() noexcept
+{
+    inputHistory.clear();
+    outputHistory.clear();
+}
+
+void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numChannels = juce::jmin (block.getNumChannels(), writeIndices.size());
+    const auto numSamples = block.getNumSamples();
+
+    const double nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b2 / a0;
+    const double na1 = a1 / a0, na2 = a2 / a0;
+
+    for (std::size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = block.getChannelPointer (ch);
+        auto* xh = inputHistory.getWritePointer (static_cast<int> (ch));
+        auto* yh = outputHistory.getWritePointer (static_cast<int> (ch));
+        auto k = writeIndices[ch];
+
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
+            const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+
+            const double x = samples[n];
+            xh[k] = x;
+            const double y = nb0 * x + nb1 * xh[k1] + nb2 * xh[k2] - na1 * yh[k1] - na2 * yh[k2];
+            yh[k] = y;
+            samples[n] = static_cast<float> (y);
+
+            k = k == 2 ? 0 : k + 1;
+        }
+
+        writeIndices[ch] = k;
+    }
+}
+
+float BiquadFilter::ProcessSample (float input, std::size_t channel) noexcept
+{
+    auto* xh = inputHistory.getWritePointer (static_cast<int> (channel));
+    auto* yh = outputHistory.getWritePointer (static_cast<int> (channel));
+    auto& k = writeIndices[channel];
+
+    const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
+    const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+
+    const double x = input;
+    xh[k] = x;
+    const double y = (b0 / a0) * x + (b1 / a0) * xh[k1] + (b2 / a0) * xh[k2] - (a1 / a0) * yh[k1] - (a2 / a0) * yh[k2];
+    yh[k] = y;
+    k = k == 2 ? 0 : k + 1;
+
+    return static_cast<float> (y);
+}
+
+//==============================================================================
+void BiquadFilter::UpdateParameters (const BiquadParameters::Variant& parameters) noexcept
+{
+    frequency = static_cast<float> (TargetFrequencyOf (parameters));
+    ComputeCoefficients (parameters);
+}
+
+void BiquadFilter::UpdateParametersSmoothed (const BiquadParameters::Variant& parameters) noexcept
+{
+    const double target = TargetFrequencyOf (parameters);
+    frequency = static_cast<float> (frequency + (target - frequency) / (kSmoothingTimeSeconds * sampleRate));
+    ComputeCoefficients (parameters);
+}
+
+bool BiquadFilter::CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept
+{
+    if (frequency != computedFrequency || parameters.index() != computedFrom.index())
+        return false;
+
+    const auto now = ShapeOf (parameters);
+    const auto then = ShapeOf (computedFrom);
+    return now.q == then.q && now.gain == then.gain;
+}
+
+void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& parameters) noexcept
+{
+    if (! alwaysRecompute && CoefficientsAreCurrent (parameters))
+        return;
+
+    const auto k = Compute (parameters, frequency, sampleRate);
+    b0 = k.b0;
+    b1 = k.b1;
+    b2 = k.b2;
+    a0 = k.a0;
+    a1 = k.a1;
+    a2 = k.a2;
+
+    computedFrom = parameters;
+    computedFrequency = frequency;
+}

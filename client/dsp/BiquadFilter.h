@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstddef>
+#include <variant>
+#include <vector>
+
+// Settings records of BiquadFilter, one per response. Frequencies in hertz, gains in dB.
+namespace BiquadParameters
+{
+struct PeakingParameters
+{
+    double frequency = 1000.0;
+    double q = 1.0;
+    double gain = 0.0;
+};
+
+struct LowShelfParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+    double gain = 0.0;
+};
+
+struct HighShelfParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+    double gain = 0.0;
+};
+
+struct LowPassParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+};
+
+struct HighPassParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+};
+
+struct NotchParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+};
+
+// Band-pass whose peak gain is 0 dB.
+struct BandPassPeakUnityParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+};
+
+// Band-pass whose skirts are at unity slope (peak gain equals q).
+struct BandPassSkirtUnityParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+};
+
+struct AllPassParameters
+{
+    double frequency = 1000.0;
+    double q = 0.707;
+};
+
+// Exactly one of the nine records; the alternative order is part of the interface.
+using Variant = std::variant<PeakingParameters,
+                             LowShelfParameters,
+                             HighShelfParameters,
+                             LowPassParameters,
+                             HighPassParameters,
+                             NotchParameters,
+                             BandPassPeakUnityParameters,
+                             BandPassSkirtUnityParameters,
+                             AllPassParameters>;
+} // namespace BiquadParameters
+
+// Second-order IIR filter (Audio EQ Cookbook responses) with one set of double-precision
+// coefficients and a separate double-precision history per channel.
+//
+// The frequency can glide: UpdateParametersSmoothed moves it one step of a 63.5 ms one-pole glide
+// towards the record's frequency per call (callers call it once per sample) while q, gain and the
+// response type take effect at once. Coefficients are recomputed only when the current frequency
+// or the coefficient-relevant part of the record (type, q, gain) changed since the last
+// computation, which keeps per-sample smoothing cheap once a glide has settled.
+//
+// Audio thread only; no allocation after prepare. Copyable (copies take coefficients, histories
+// and write indices).
+class BiquadFilter : public juce::dsp::ProcessorBase
+{
+public:
+    BiquadFilter() = default;
+    ~BiquadFilter() override = default;
+
+    // Sizes the histories for spec's channels and sets a transparent peaking response at 1000 Hz.
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // Filters every channel of the block in place (no more channels than were prepared).
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Clears the histories; coefficients, frequency and write indices stay.
+    void reset() noexcept override;
+
+    // Filters one sample of one channel; identical to process on a one-sample block.
+    float ProcessSample (float input, std::size_t channel) noexcept;
+
+    // Jumps to the record's frequency and computes the coefficients from the record.
+    void UpdateParameters (const BiquadParameters::Variant& parameters) noexcept;
+    // Moves the frequency one glide step towards the record's frequency; the other fields of the
+    // record take effect at once.
+    void UpdateParametersSmoothed (const BiquadParameters::Variant& parameters) noexcept;
+
+    // The current (possibly gliding) frequency the coefficients were computed from.
+    float GetFrequency() const noexcept { return frequency; }
+    float GetSampleRate() const noexcept { return sampleRate; }
+
+    // Test and benchmark switch: recompute the coefficients on every update even when nothing
+    // changed. The output is bit-identical either way.
+    void SetAlwaysRecomputeCoefficients (bool shouldAlwaysRecompute) noexcept { alwaysRecompute = shouldAlwaysRecompute; }
+
+    // Time constant of UpdateParametersSmoothed's frequency glide, in seconds.
+    static constexpr double kSmoothingTimeSeconds = 0.0635;
+
+private:
+    void ComputeCoefficients (const BiquadParameters::Variant& parameters) noexcept;
+    bool CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept;
+
+    float sampleRate = 48000.0f;
+    float frequency = 1000.0f;
+
+    double a0 = 1.0, a1 = 0.0, a2 = 0.0;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+
+    juce::AudioBuffer<double> inputHistory;
+    juce::AudioBuffer<double> outputHistory;
+    std::vector<std::size_t> writeIndices;
+
+    // What the coefficients were last computed from.
+    BiquadParameters::Variant computedFrom;
+    float computedFrequency = -1.0f;
+    bool alwaysRecompute = false;
+};

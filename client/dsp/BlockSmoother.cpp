@@ -1,0 +1,6 @@
+#include "BlockSmoother.h"
+
+void BlockSmoother::commit() noexcept
+{
+    blockStartValue = currentValue;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// One-pole parameter smoother that gives every channel of a block the same trajectory.
+//
+// Owners step it once per sample inside each channel's loop with next(target, channel). The first
+// step of a channel that differs from the previously stepped one restarts from the value the
+// smoother had at the start of the block, so channel 1 replays exactly what channel 0 saw. After
+// the whole block the owner calls commit(), which makes the current value the start value of the
+// next block. A smoother stepped only with channel 0 is an ordinary per-sample one-pole smoother.
+//
+// Audio thread only. The fields are plain: owners set the sample rate in their prepare and may
+// write the block-start value directly to start a glide from a chosen value.
+class BlockSmoother
+{
+public:
+    BlockSmoother() noexcept = default;
+    explicit BlockSmoother (float timeConstantSeconds) noexcept : timeConstant (timeConstantSeconds) {}
+
+    // One smoothing step for one sample of one channel; returns the new current value.
+    float next (float target, int channel) noexcept
+    {
+        float value = currentValue;
+        if (channel != lastChannel)
+        {
+            value = blockStartValue;
+            lastChannel = channel;
+        }
+
+        currentValue = static_cast<float> (value + (target - value) / (timeConstant * sampleRate));
+        return currentValue;
+    }
+
+    // Called once after the block: the current value becomes the next block's start value.
+    void commit() noexcept;
+
+    float blockStartValue = 0.0f;  // smoothed value at the start of the current block
+    float currentValue = 0.0f;     // value after the last step
+    float timeConstant = 0.1f;     // seconds, fixed by the owner at construction
+    double sampleRate = 48000.0;   // set by the owner's prepare
+    int lastChannel = -1;
+};

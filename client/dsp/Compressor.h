@@ -1,0 +1,130 @@
+#pragma once
+
+#include "BlockSmoother.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Settings record the audio graph fills before every block of the main compressor.
+struct CompressorParameters
+{
+    float threshold = -20.0f;        // dB
+    float ratio = 4.0f;
+    float attack = 30.0f;            // ms
+    float release = 1000.0f;         // ms
+    float makeupGain = 5.0f;         // dB
+    float stereoBalance = 0.5f;      // 0 compresses the mid signal, 1 the side signal
+    float sideChainQuality = 0.707f; // used by the graph's side-chain band-pass, not here
+    float sideChainFrequency = 1000.0f; // Hz, likewise
+    float mix = 1.0f;                // 0 to 1
+    bool autoThreshold = false;
+    int detector = 0;                // 0 peak, 1 RMS
+};
+
+// Stereo feed-forward compressor with a separate side-chain input.
+//
+// The detector listens to a mid/side blend of the side-chain block (peak over 0.5 ms windows or
+// RMS over 20 ms windows updated every 15 ms). An optional automatic threshold follows the mean
+// level of the last ~4 s of blocks. The gain computer's target reduction is followed by an
+// attack/release envelope in dB; the resulting gain and the makeup are applied to (1 - balance)
+// of the mid plus balance of the side signal, the rest of the signal passing untouched. With
+// mixing enabled (the main compressor) a 0.1 s mix fade crossfades with a dry copy.
+//
+// Audio thread only, except the history refill request, which any thread may make. The owner
+// writes the settings, the side-chain block, the mix fade target, the idle flag and the forced
+// zero reduction flag before process and reads the envelope afterwards.
+class Compressor : public juce::dsp::ProcessorBase
+{
+public:
+    explicit Compressor (bool enableMixing = true);
+    ~Compressor() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // In place on a stereo block; the side-chain block must have been set for this block.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Clears the envelope and detector state; settings, level history and mix fade are kept.
+    void reset() noexcept override;
+
+    // Applies the graph's record (the two side-chain filter fields are ignored).
+    void ApplyParameters (const CompressorParameters& parameters) noexcept;
+    // Configures a band compressor: auto threshold off (history refill requested), a fixed
+    // threshold, peak detector; the mix amount is only touched when mixing is enabled.
+    void ApplyBandParameters (float thresholdDb, float ratio, float attackMs, float releaseMs,
+                              float makeupGainDb, float stereoBalance) noexcept;
+
+    // The detector's input for the next process call: channels 0 and 1 are used.
+    void SetSideChain (const juce::dsp::AudioBlock<float>& block) noexcept { sideChain = block; }
+
+    // Asks for the level history to be rebuilt from the next processed block's level.
+    // Safe from any thread (the host playback-start handler calls it on the message thread).
+    void RequestHistoryRefill() noexcept { historyRefill.store (true); }
+    bool IsHistoryRefillPending() const noexcept { return historyRefill.load(); }
+
+    // Gain-reduction envelope in dB (0 or negative); published by the graph as the meter.
+    float GetGainReduction() const noexcept { return envelope; }
+    // The threshold the gain computer uses (follows the level history when auto threshold is on).
+    float GetEffectiveThreshold() const noexcept { return effectiveThreshold; }
+    std::size_t GetHistorySize() const noexcept { return levelHistory.size(); }
+    bool IsMixingEnabled() const noexcept { return mixingEnabled; }
+
+    // Owned by the audio graph's bypass rule.
+    bool idle = true;
+    float mixFadeTarget = 0.0f;
+    BlockSmoother mixFade { 0.1f };
+    // While set, the gain computer is bypassed and the envelope releases towards 0 dB.
+    bool forceZeroReduction = false;
+
+    static constexpr float kRmsWindowSeconds = 0.020f;
+    static constexpr float kPeakWindowSeconds = 0.0005f;
+    static constexpr double kHistorySeconds = 4.0;
+
+private:
+    void MixSideChain (std::size_t numSamples) noexcept;
+    void RunDetector (std::size_t numSamples) noexcept;
+    void UpdateAutoThreshold (std::size_t numSamples) noexcept;
+    void ComputeTargetReduction (std::size_t numSamples) noexcept;
+    void FollowEnvelope (std::size_t numSamples) noexcept;
+
+    std::uint64_t blockLength = 0;
+    float sampleRate = 48000.0f;
+    float envelope = 0.0f;
+    float rmsSum = 0.0f;
+    float peakHold = 0.0f;
+
+    float threshold = -20.0f;
+    float effectiveThreshold = -20.0f;
+    float ratio = 4.0f;
+    float attack = 30.0f;
+    float release = 1000.0f;
+    float makeupGain = 5.0f;
+    float stereoBalance = 0.5f;
+    float mixAmount = 1.0f;
+    bool autoThreshold = false;
+    int detector = 0;
+
+    std::uint64_t sampleCounter = 0;
+    float rmsWindow = 0.0f;
+    float peakWindow = 0.0f;
+    float heldDetectorValue = 0.0f;
+    float previousTailSum = 0.0f;
+    float currentTailSum = 0.0f;
+
+    juce::AudioBuffer<float> targetReductionBuffer;
+    juce::AudioBuffer<float> gainBuffer;
+    juce::AudioBuffer<float> midBuffer;
+    juce::AudioBuffer<float> sideBuffer;
+    juce::AudioBuffer<float> detectorBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+
+    juce::dsp::AudioBlock<float> sideChain;
+
+    std::vector<float> levelHistory;
+    std::uint64_t historyWriteIndex = 0;
+
+    bool mixingEnabled = true;
+    std::atomic<bool> historyRefill { true };
+};

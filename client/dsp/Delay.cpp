@@ -1,0 +1,323 @@
+#include "Delay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Pan law: a centred tap plays at full level on both sides, a hard-panned one on one side only.
+inline float PanGain (float pan, std::size_t channel) noexcept
+{
+    const auto e = (pan + 1.0f) * 0.5f;
+    switch (channel)
+    {
+        case 0: return 2.0f * std::min (1.0f - e, 0.5f);
+        case 1: return 2.0f * std::min (e, 0.5f);
+        default: return 0.0f;
+    }
+}
+
+inline float Sign (float x) noexcept
+{
+    return static_cast<float> ((x > 0.0f) - (x < 0.0f));
+}
+} // namespace
+
+Delay::Delay (NotificationQueue& notificationQueue)
+    : notifications (notificationQueue)
+{
+    modulationLfo.rate = 1.0f;
+    modulationLfo.phaseOffset = 0.0f;
+    modulationLfo.modulation = &LFO::Modulation::Sine;
+    modulationLfo.easing = &LFO::Easing::Linear;
+    modulationLfo.curveBase = 100.0f;
+}
+
+Delay::~Delay() = default;
+
+void Delay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    maximumDelay = kMaximumDelaySeconds * static_cast<float> (sampleRate);
+    lineCapacity = static_cast<int> (std::ceil (kLineHeadroom * maximumDelay));
+
+    line.prepare (spec);
+    line.setMaximumDelayInSamples (lineCapacity);
+
+    modulationLfo.prepare (spec);
+    modulationLfo.exponentialCurve = false;
+    modulationLfo.curveBase = 100.0f;
+    modulationLfo.modulation = &LFO::Modulation::Sine;
+    modulationLfo.easing = &LFO::Easing::Linear;
+    lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true);
+
+    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother })
+        smoother->sampleRate = sampleRate;
+
+    for (auto& tap : tapPool)
+        for (auto* smoother : { &tap.levelSmoother, &tap.timeSmoother, &tap.fadeSmoother })
+            smoother->sampleRate = sampleRate;
+
+    const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
+    for (auto* bank : { &highPassFilters, &lowPassFilters })
+    {
+        bank->resize (spec.numChannels);
+        for (auto& filter : *bank)
+            filter.prepare (monoSpec);
+    }
+    highPass.q = 0.7;
+    lowPass.q = 0.7;
+
+    registeredTaps.reserve (kMaxTaps);
+
+    freeTaps.Clear();
+    for (auto& tap : tapPool)
+    {
+        const auto isRegistered = std::any_of (registeredTaps.begin(), registeredTaps.end(),
+                                               [&tap] (const auto& entry) { return entry.second == &tap; });
+        if (! isRegistered)
+            freeTaps.Push (&tap);
+    }
+
+    PostCycleLength (std::min (maximumDelay, ComputeBarLength()) / static_cast<float> (sampleRate) * 1000.0f);
+}
+
+void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto capacity = static_cast<std::size_t> (lfoBuffer.getNumSamples());
+
+    // Blocks longer than prepared for are run in prepared-size pieces.
+    if (block.getNumSamples() > capacity && capacity > 0)
+    {
+        for (std::size_t start = 0; start < block.getNumSamples(); start += capacity)
+        {
+            auto piece = block.getSubBlock (start, std::min (capacity, block.getNumSamples() - start));
+            process (juce::dsp::ProcessContextReplacing<float> (piece));
+        }
+        return;
+    }
+
+    const auto numSamples = std::min (block.getNumSamples(), capacity);
+    const auto numChannels = std::min (block.getNumChannels(), highPassFilters.size());
+
+    // 1. Modulation values for the whole block, shared by all channels.
+    auto* lfo = lfoBuffer.getWritePointer (0);
+    for (std::size_t i = 0; i < numSamples; ++i)
+        lfo[i] = modulationLfo.NextValue();
+
+    // 2. Bar length, capped by the line.
+    const auto barLength = std::min (maximumDelay, ComputeBarLength());
+    const auto lengthTarget = tempoSync ? syncedLength : unsyncedLength;
+    const auto saturationTarget = tone * enableTarget;
+    const BiquadParameters::Variant highPassTarget { BiquadParameters::HighPassParameters { highPass.frequency, highPass.q } };
+    const BiquadParameters::Variant lowPassTarget { BiquadParameters::LowPassParameters { lowPass.frequency, lowPass.q } };
+
+    std::array<DelayTap*, kMaxTaps> taps {};
+    std::size_t numTaps = 0;
+    for (auto& entry : registeredTaps)
+        taps[numTaps++] = entry.second;
+
+    // 3. Channel by channel; every smoother replays the same trajectory on each channel.
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        const auto channel = static_cast<int> (c);
+        auto* samples = block.getChannelPointer (c);
+        auto& highPassFilter = highPassFilters[c];
+        auto& lowPassFilter = lowPassFilters[c];
+
+        for (std::size_t i = 0; i < numSamples; ++i)
+        {
+            const auto input = samples[i];
+
+            const auto length = lengthSmoother.next (lengthTarget, channel);
+            const auto bar = barSmoother.next (barLength, channel);
+            const auto depth = modulationSmoother.next (modulationDepth, channel);
+
+            const auto totalDelay = length * bar;
+            const auto modulatedDelay = totalDelay * (1.0f + depth * (2.0f * lfo[i] - 1.0f) * kMaxModulationSweep);
+
+            auto sum = 0.0f;
+            for (std::size_t t = 0; t < numTaps; ++t)
+            {
+                auto& tap = *taps[t];
+                const auto level = tap.levelSmoother.next (tap.parameters.level, channel);
+                const auto time = tap.timeSmoother.next (tap.parameters.time, channel);
+                const auto fade = tap.fadeSmoother.next (tap.removing ? 0.0f : 1.0f, channel);
+
+                const auto delay = std::max (1.0f, time * modulatedDelay);
+                const auto value = line.popSample (channel, delay, false);
+                sum += level * PanGain (tap.parameters.pan, c) * value * fade;
+            }
+
+            // Feedback path: read at D (advancing the read position), saturate, band-limit, write.
+            const auto fedBack = line.popSample (channel, totalDelay, true) * feedback;
+            const auto s = saturationSmoother.next (saturationTarget, channel);
+
+            auto y = fedBack + input;
+            y = kFeedbackPathGain * (1.0f - s) * y + 0.23f * s * std::tanh (4.5f * s * y + 0.5f * s);
+
+            highPassFilter.UpdateParametersSmoothed (highPassTarget);
+            y = highPassFilter.ProcessSample (y, 0);
+            lowPassFilter.UpdateParametersSmoothed (lowPassTarget);
+            y = lowPassFilter.ProcessSample (y, 0);
+
+            line.pushSample (channel, y);
+
+            const auto enable = enableSmoother.next (enableTarget, channel);
+            samples[i] = (input + wetLevel * sum) * enable + input * (1.0f - enable);
+        }
+    }
+
+    CommitSmoothers();
+    RecycleFadedTaps();
+    PostCycleLength (barLength * syncedLength / static_cast<float> (sampleRate) * 1000.0f);
+    cleared = false;
+}
+
+void Delay::reset() noexcept
+{
+    ClearBuffersNoReallocate();
+}
+
+void Delay::ClearBuffersNoReallocate() noexcept
+{
+    line.reset();
+
+    for (auto* bank : { &highPassFilters, &lowPassFilters })
+        for (auto& filter : *bank)
+            filter.reset();
+
+    cleared = true;
+}
+
+void Delay::RegisterTap (int key, const DelayTapParameters& parameters)
+{
+    if (registeredTaps.find (key) != registeredTaps.end())
+    {
+        UpdateTap (key, parameters);
+        return;
+    }
+
+    DelayTap* slot = nullptr;
+    if (! freeTaps.Pop (slot))
+        return;
+
+    registeredTaps.emplace (key, slot);
+
+    slot->removing = false;
+    slot->parameters = parameters;
+    slot->fadeSmoother.blockStartValue = 0.0f;
+    slot->timeSmoother.blockStartValue = parameters.time;
+
+    // The first step of the next block starts from these values, also in a mono block (where the
+    // last stepped channel would otherwise carry on from the slot's old current value).
+    slot->fadeSmoother.lastChannel = -1;
+    slot->timeSmoother.lastChannel = -1;
+}
+
+void Delay::UpdateTap (int key, const DelayTapParameters& parameters) noexcept
+{
+    if (const auto it = registeredTaps.find (key); it != registeredTaps.end())
+    {
+        it->second->parameters = parameters;
+        it->second->removing = false;
+    }
+}
+
+void Delay::RemoveTap (int key) noexcept
+{
+    if (const auto it = registeredTaps.find (key); it != registeredTaps.end())
+        it->second->removing = true;
+}
+
+void Delay::ApplyParameters (const DelayParameters& parameters) noexcept
+{
+    tempoSync = parameters.tempoSync;
+    syncedLength = parameters.syncedLength;
+    unsyncedLength = parameters.unsyncedLength;
+    cycleScale = parameters.cycleScale;
+    feedback = parameters.feedback;
+    modulationDepth = parameters.modulationDepth;
+    wetLevel = parameters.wetLevel;
+    cycleBars = parameters.cycleBars;
+    stereoWidth = parameters.stereoWidth;
+    tone = parameters.tone;
+
+    ApplyStereoWidth();
+
+    modulationLfo.rate = 0.01f + 0.39f * parameters.modulationRateFactor;
+    highPass.frequency = static_cast<double> (highPassRange.convertFrom0to1 (tone));
+    lowPass.frequency = static_cast<double> (lowPassRange.convertFrom0to1 (1.0f - tone));
+}
+
+float Delay::GetTargetDelayInSamples() const noexcept
+{
+    return (tempoSync ? syncedLength : unsyncedLength) * std::min (maximumDelay, ComputeBarLength());
+}
+
+const Delay::DelayTap* Delay::FindTap (int key) const noexcept
+{
+    const auto it = registeredTaps.find (key);
+    return it != registeredTaps.end() ? it->second : nullptr;
+}
+
+float Delay::ComputeBarLength() const noexcept
+{
+    const auto beatsPerMinute = tempoSync ? tempo : 120.0f;
+
+    // No tempo from the host: the longest delay the line allows.
+    if (! (beatsPerMinute > 0.0f))
+        return maximumDelay;
+
+    return static_cast<float> (sampleRate * (60.0 / beatsPerMinute) * 4.0 * cycleBars * cycleScale);
+}
+
+void Delay::ApplyStereoWidth() noexcept
+{
+    for (auto& entry : registeredTaps)
+    {
+        auto& parameters = entry.second->parameters;
+        if (parameters.stereo)
+            parameters.pan = Sign (parameters.pan) * stereoWidth;
+    }
+}
+
+void Delay::CommitSmoothers() noexcept
+{
+    for (auto& entry : registeredTaps)
+    {
+        entry.second->levelSmoother.commit();
+        entry.second->timeSmoother.commit();
+        entry.second->fadeSmoother.commit();
+    }
+
+    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother })
+        smoother->commit();
+}
+
+void Delay::RecycleFadedTaps() noexcept
+{
+    for (auto it = registeredTaps.begin(); it != registeredTaps.end();)
+    {
+        auto* tap = it->second;
+        if (tap->removing && tap->fadeSmoother.currentValue < kRecycleThreshold)
+        {
+            freeTaps.Push (tap);
+            it = registeredTaps.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void Delay::PostCycleLength (float lengthMs) noexcept
+{
+    if (juce::approximatelyEqual (lengthMs, lastPostedCycleLength))
+        return;
+
+    notifications.Push (NotificationQueue::CycleLengthDidChange { lengthMs });
+    lastPostedCycleLength = lengthMs;
+}

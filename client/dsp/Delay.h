@@ -1,0 +1,186 @@
+#pragma once
+
+#include "BiquadFilter.h"
+#include "BlockSmoother.h"
+#include "LFO.h"
+#include "LockFreeFifo.h"
+#include "SmallVector.h"
+#include "processor/NotificationQueue.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <unordered_map>
+
+// Settings record the audio graph fills before every block of the delay.
+struct DelayParameters
+{
+    int mode = 0;                     // 0 "Simple", 1 "Two-Tap", 2 "Simple (early)", 3 "Ping-Pong"
+    bool tempoSync = true;
+    float syncedLength = 0.5f;        // fraction of a four-beat bar, 0.125 to 1
+    float unsyncedLength = 0.5f;      // likewise, used when tempo sync is off
+    float cycleScale = 1.0f;          // 1 or 0.875
+    float feedback = 0.0f;
+    float modulationDepth = 0.0f;     // 0 to 1: up to ±2 % sweep of the total delay
+    float modulationRateFactor = 0.0f; // 0 to 1: 0.01 to 0.4 Hz
+    float tone = 0.0f;                // 0 to 1: feedback saturation and band limits
+    float wetLevel = 0.0f;
+    float cycleBars = 1.0f;           // 1 or 2
+    float stereoWidth = 1.0f;         // 0.2 to 1
+};
+
+// Tape-like multi-tap delay: one line per channel, up to twelve taps reading it at fractions of a
+// common delay time D (a fraction of a four-beat bar at the host tempo or at 120 BPM), and a
+// feedback path that saturates, high-passes and low-passes what is written back, all three driven
+// by the tone control, so that each repeat comes back darker, thinner and dirtier.
+//
+// Taps are keyed by small integers and are registered, updated and removed between blocks by the
+// DelayController. They come from a pool of twelve slots: a registered tap fades in, a removed
+// tap fades out and its slot returns to the pool at the end of the first block in which its fade
+// is below 0.0001. Every channel of a block follows the same smoother trajectories.
+//
+// Audio thread only. process allocates nothing; registering a new tap inserts one node into the
+// registered-tap map (its buckets are reserved in prepare). The only data leaving the delay are
+// CycleLengthDidChange notifications.
+class Delay : public juce::dsp::ProcessorBase
+{
+public:
+    static constexpr std::size_t kMaxTaps = 12;
+    static constexpr float kTapSmoothingSeconds = 0.2f;
+    static constexpr float kMaximumDelaySeconds = 10.0f;
+    static constexpr float kLineHeadroom = 1.02f;
+    static constexpr float kRecycleThreshold = 0.0001f;
+    static constexpr float kMaxModulationSweep = 0.02f;
+    static constexpr float kFeedbackPathGain = 0.77f;
+
+    // One tap's settings; the value type of the tap patterns.
+    struct DelayTapParameters
+    {
+        float time = 0.0f;   // fraction of the total delay D, 0 to 1
+        bool stereo = false; // pan follows the stereo width
+        float pan = 0.0f;    // −1 left, 0 centre, +1 right
+        float level = 0.0f;  // linear gain
+
+        // The stereo flag is not compared: two taps at the same time, pan and level are equal.
+        bool operator== (const DelayTapParameters& other) const noexcept
+        {
+            return juce::exactlyEqual (time, other.time) && juce::exactlyEqual (pan, other.pan)
+                   && juce::exactlyEqual (level, other.level);
+        }
+        bool operator!= (const DelayTapParameters& other) const noexcept { return ! (*this == other); }
+    };
+
+    // One pooled tap slot.
+    struct DelayTap
+    {
+        DelayTapParameters parameters; // pan rewritten by the stereo width
+        BlockSmoother levelSmoother { kTapSmoothingSeconds };
+        BlockSmoother timeSmoother { kTapSmoothingSeconds };
+        BlockSmoother fadeSmoother { kTapSmoothingSeconds };
+        bool removing = false;
+    };
+
+    explicit Delay (NotificationQueue& notificationQueue);
+    ~Delay() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Same as ClearBuffersNoReallocate.
+    void reset() noexcept override;
+
+    // Clears the line and the feedback filters' state and sets the cleared flag. Taps, smoothers,
+    // LFO and settings are kept; nothing is allocated.
+    void ClearBuffersNoReallocate() noexcept;
+
+    // Registers key with a slot from the pool (fading in from 0), or updates it when already
+    // registered. Ignored when all twelve slots are in use.
+    void RegisterTap (int key, const DelayTapParameters& parameters);
+    // New settings for a registered tap, which also stops it fading out. Unknown keys: nothing.
+    void UpdateTap (int key, const DelayTapParameters& parameters) noexcept;
+    // Starts fading a registered tap out; it is recycled once silent. Unknown keys: nothing.
+    void RemoveTap (int key) noexcept;
+
+    // Copies the graph's settings, applies the stereo width to the stereo taps, and derives the
+    // LFO rate and the feedback filter frequencies from them.
+    void ApplyParameters (const DelayParameters& parameters) noexcept;
+
+    bool IsCleared() const noexcept { return cleared; }
+    // The enable fade's value as the last process left it (the bypass rule's idle test).
+    float GetEnableValue() const noexcept { return enableSmoother.currentValue; }
+    // Total delay D in samples for the current settings, unsmoothed.
+    float GetTargetDelayInSamples() const noexcept;
+
+    std::size_t GetNumRegisteredTaps() const noexcept { return registeredTaps.size(); }
+    std::size_t GetNumFreeTaps() const noexcept { return freeTaps.Size(); }
+    // The slot registered under key, or nullptr.
+    const DelayTap* FindTap (int key) const noexcept;
+
+    // Owned by the audio graph: bypass state, and the host tempo written before every block.
+    bool idle = true;
+    float enableTarget = 0.0f;
+    float tempo = 120.0f;
+
+
+private:
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using FilterBank = SmallVector<BiquadFilter, 2>;
+
+    struct FilterSettings
+    {
+        double frequency = 1000.0;
+        double q = 1.0;
+    };
+
+    float ComputeBarLength() const noexcept;
+    void ApplyStereoWidth() noexcept;
+    void CommitSmoothers() noexcept;
+    void RecycleFadedTaps() noexcept;
+    void PostCycleLength (float lengthMs) noexcept;
+
+    bool cleared = false;
+
+    std::array<DelayTap, kMaxTaps> tapPool;
+    LockFreeFifo<DelayTap*, kMaxTaps> freeTaps;
+    std::unordered_map<int, DelayTap*> registeredTaps;
+
+    juce::NormalisableRange<float> lowPassRange { 10000.0f, 18000.0f };
+    juce::NormalisableRange<float> highPassRange { 100.0f, 1300.0f };
+
+    float maximumDelay = 0.0f; // samples
+    int lineCapacity = 0;      // samples
+    double sampleRate = 48000.0;
+
+    float feedback = 0.0f;
+    float syncedLength = 0.5f;
+    float unsyncedLength = 0.5f;
+    float cycleScale = 1.0f;
+    float modulationDepth = 0.0f;
+    float wetLevel = 0.0f;
+    bool tempoSync = true;
+    float cycleBars = 1.0f;
+    float stereoWidth = 1.0f;
+    float tone = 0.0f;
+
+    BlockSmoother enableSmoother { 0.025f };
+    BlockSmoother saturationSmoother { 0.1f };
+    BlockSmoother lengthSmoother { 0.2f };
+    BlockSmoother modulationSmoother { 0.2f };
+    BlockSmoother barSmoother { 0.2f };
+
+    FilterSettings highPass;
+    FilterBank highPassFilters;
+    FilterSettings lowPass;
+    FilterBank lowPassFilters;
+
+    Line line;
+
+    LFO modulationLfo;
+    juce::AudioBuffer<float> lfoBuffer;
+
+    NotificationQueue& notifications;
+    float lastPostedCycleLength = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Delay)
+};
+
+static_assert (sizeof (Delay::DelayTapParameters) == 16);

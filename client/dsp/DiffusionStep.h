@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+/** One diffusion stage of the reverb: N short delay lines of random lengths spread evenly over
+    [0, maximum delay], followed by a scaled Hadamard mix of the N channels.
+
+    Every prepare draws new lengths (see ReverbRandom); reset clears the lines and keeps them.
+    Runs on the audio thread; process allocates nothing. */
+template <size_t N>
+class DiffusionStep : public juce::dsp::ProcessorBase
+{
+public:
+    /** maximumDelayMs is the upper end of the length range; the second argument has no effect. */
+    explicit DiffusionStep (float maximumDelayMs, float unused = 0.0f);
+    ~DiffusionStep() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    void reset() noexcept override;
+
+    /** Fraction of each line's full length that is used; glides with a 0.1 s time constant. */
+    void SetSizeTarget (float newSizeTarget) noexcept { sizeTarget = newSizeTarget; }
+    float GetSizeCurrent() const noexcept { return sizeCurrent; }
+
+    /** Full length T of line c in samples (the framework line's size). */
+    int GetLineLength (size_t channel) const noexcept;
+
+    const juce::dsp::Matrix<float>& GetMixingMatrix() const noexcept { return mixingMatrix; }
+
+    static constexpr float kSizeGlideSeconds = 0.1f;
+
+private:
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
+
+    float sampleRate = 48000.0f;
+    float minimumDelayMs = 0.0f;
+    float maximumDelayMs;
+    float sizeTarget = 0.65f;
+    float sizeCurrent = 0.65f;
+    std::array<Line, N> lines;
+    juce::dsp::Matrix<float> mixingMatrix { N, N };
+    juce::dsp::Matrix<float> inputBlock { 1, N };
+    juce::dsp::Matrix<float> outputBlock { 1, N };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiffusionStep)
+};

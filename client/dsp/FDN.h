@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BiquadFilter.h"
+#include "LFO.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+
+// Feedback delay network of the reverb's tail: N modulated delay lines of 75 to 200 ms whose
+// outputs are low-passed, high-passed, scaled by the feedback gain and mixed by a Householder
+// reflection (I − 2vvᵀ, v a random positive unit vector) before being added to the input and
+// written back. The output is what enters the lines.
+//
+// Line lengths come from a per-instance seed counter that every prepare advances by N, so the
+// first prepare of every instance gives the same lengths and each further prepare a new set.
+// The settings are plain fields written by the reverb before every block. Audio thread only;
+// process allocates nothing.
+template <std::size_t N>
+class FDN : public juce::dsp::ProcessorBase
+{
+public:
+    FDN();
+    ~FDN() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    void reset() noexcept override;
+
+    // Delay of line c in samples (before size and modulation) and its full length T.
+    float GetLineDelay (std::size_t channel) const noexcept { return lineDelays[channel]; }
+    int GetLineLength (std::size_t channel) const noexcept { return lines[channel].getMaximumDelayInSamples() + 2; }
+    std::uint64_t GetSeedCounter() const noexcept { return seedCounter; }
+    const juce::dsp::Matrix<float>& GetFeedbackMatrix() const noexcept { return feedbackMatrix; }
+
+    float feedbackGain = 0.9f;
+    float lowPassQuality = 0.2f;
+    float lowPassFrequency = 8000.0f;   // Hz
+    float highPassQuality = 0.3f;
+    float highPassFrequency = 20.0f;    // Hz
+    float modulationDepthCurrent = 0.1f;
+    float modulationDepthTarget = 0.1f; // 0 to 1: up to 300 samples of sweep
+    float modulationRate = 0.1f;        // Hz
+    float sizeCurrent = 0.8f;
+    float sizeTarget = 0.8f;
+
+    static constexpr float kMinimumDelayMs = 75.0f;
+    static constexpr float kMaximumDelayMs = 200.0f;
+    static constexpr int kModulationRoom = 300; // extra samples per line for the sweep
+    static constexpr float kGlideSeconds = 0.1f;
+
+private:
+    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    std::uint64_t seedCounter = 10;
+    float sampleRate = 48000.0f;
+    std::array<Line, N> lines;
+    std::array<float, N> lineDelays {};
+    std::array<LFO, N> lfos;
+    juce::AudioBuffer<float> feedbackBuffer;
+    juce::AudioBuffer<float> modulationBuffer;
+    BiquadFilter lowPass;
+    BiquadFilter highPass;
+    juce::dsp::Matrix<float> rowIn { 1, N };
+    juce::dsp::Matrix<float> rowOut { 1, N };
+    juce::dsp::Matrix<float> feedbackMatrix { N, N };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FDN)
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// Low-frequency control oscillator producing one value in [0, 1] per audio sample.
+//
+// Per sample the phase advances by rate / sample rate (wrapping to [0, 1)), the phase offset is
+// added, the modulation shape and then the easing function are applied, and optionally an
+// exponential curve (base^v - 1) / (base - 1) bends the result. The settings are plain fields
+// written by the owner between blocks on the audio thread; LFOs are copied by value.
+class LFO : public juce::dsp::ProcessorBase
+{
+public:
+    // Shape and easing functions map x in [0, 1] to [0, 1].
+    using Function = float (*) (float);
+
+    struct Modulation
+    {
+        static float Sine (float x) noexcept;         // 0.5 - 0.5 cos(2 pi x)
+        static float Saw (float x) noexcept;          // x
+        static float SawInverted (float x) noexcept;  // 1 - x
+        static float Triangle (float x) noexcept;     // 2x rising, then 2(1 - x) falling
+    };
+
+    struct Easing
+    {
+        static float Linear (float x) noexcept;  // x
+    };
+
+    LFO() = default;
+    ~LFO() override = default;
+
+    // Stores the sample rate.
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // Fills channel 0 of the block with one value per sample; other channels are left untouched.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Does nothing: the phase is kept.
+    void reset() noexcept override;
+
+    // Advances the phase by one sample and returns the value there.
+    float NextValue() noexcept;
+
+    double GetSampleRate() const noexcept { return sampleRate; }
+
+    float rate = 1.0f;          // Hz
+    float phaseOffset = 0.0f;   // 0 to 1
+    double phase = 0.0;         // 0 to 1
+    bool exponentialCurve = true;
+    float curveBase = 100.0f;
+    Function modulation = &Modulation::Sine;
+    Function easing = &Easing::Linear;
+
+private:
+    double sampleRate = 48000.0;
+};

@@ -1,0 +1,110 @@
+#include "MultibandCompressor.h"
+
+#include <algorithm>
+
+MultibandCompressor::MultibandCompressor()
+{
+    for (auto* crossover : { &lowMidCrossover, &midHighCrossover })
+        crossover->setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+
+    lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
+    midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
+}
+
+MultibandCompressor::~MultibandCompressor() = default;
+
+void MultibandCompressor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    lowMidCrossover.prepare (spec);
+    midHighCrossover.prepare (spec);
+
+    const auto channels = static_cast<int> (spec.numChannels);
+    const auto samples = static_cast<int> (spec.maximumBlockSize);
+    for (auto* buffer : { &lowBand, &midBand, &highBand, &dryBuffer })
+    {
+        if (buffer->getNumChannels() != channels || buffer->getNumSamples() != samples)
+            buffer->setSize (channels, samples);
+        buffer->clear();
+    }
+
+    for (auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
+        compressor->prepare (spec);
+
+    enableFade.sampleRate = spec.sampleRate;
+}
+
+void MultibandCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = std::min (block.getNumSamples(), static_cast<std::size_t> (dryBuffer.getNumSamples()));
+    const auto numChannels = std::min (block.getNumChannels(), static_cast<std::size_t> (dryBuffer.getNumChannels()));
+    const auto n = static_cast<int> (numSamples);
+
+    // 1. Keep the input.
+    for (std::size_t c = 0; c < numChannels; ++c)
+        dryBuffer.copyFrom (static_cast<int> (c), 0, block.getChannelPointer (c), n);
+
+    // 2. Crossover frequencies change only at block boundaries.
+    lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
+    midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
+
+    // 3. Split: low | rest, then rest into mid | high.
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        const auto channel = static_cast<int> (c);
+        const auto* input = block.getChannelPointer (c);
+        auto* low = lowBand.getWritePointer (channel);
+        auto* mid = midBand.getWritePointer (channel);
+        auto* high = highBand.getWritePointer (channel);
+
+        for (int i = 0; i < n; ++i)
+        {
+            float rest = 0.0f;
+            lowMidCrossover.processSample (channel, input[i], low[i], rest);
+            midHighCrossover.processSample (channel, rest, mid[i], high[i]);
+        }
+    }
+
+    // 4. Each band compressed by its own level.
+    const std::array<std::tuple<Compressor*, juce::AudioBuffer<float>*, const BandParameters*>, 3> bands {
+        std::tuple { &lowCompressor, &lowBand, &parameters.low },
+        std::tuple { &midCompressor, &midBand, &parameters.mid },
+        std::tuple { &highCompressor, &highBand, &parameters.high },
+    };
+
+    for (const auto& [compressor, buffer, band] : bands)
+    {
+        ConfigureBand (*compressor, *band);
+        auto bandBlock = juce::dsp::AudioBlock<float> (*buffer).getSubBlock (0, numSamples)
+                                                               .getSubsetChannelBlock (0, numChannels);
+        compressor->SetSideChain (bandBlock);
+        compressor->process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
+    }
+
+    // 5. Band sum crossfaded with the input, one fade step per sample frame.
+    for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        const auto g = enableFade.next (enableTarget, 0);
+        if (i >= numSamples)
+            continue;
+
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            const auto channel = static_cast<int> (c);
+            const auto index = static_cast<int> (i);
+            const auto sum = lowBand.getSample (channel, index) + midBand.getSample (channel, index) + highBand.getSample (channel, index);
+            block.setSample (channel, index, sum * g + dryBuffer.getSample (channel, index) * (1.0f - g));
+        }
+    }
+}
+
+void MultibandCompressor::reset() noexcept
+{
+    for (auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
+        compressor->reset();
+}
+
+void MultibandCompressor::ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept
+{
+    compressor.ApplyBandParameters (band.threshold, band.ratio, band.attack, band.release, band.makeupGain, band.stereoBalance);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "BlockSmoother.h"
+#include "Compressor.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// Settings of one band of the multiband compressor (meanings as for Compressor).
+struct BandParameters
+{
+    float threshold = -20.0f;     // dB
+    float ratio = 4.0f;
+    float attack = 30.0f;         // ms
+    float release = 1000.0f;      // ms
+    float makeupGain = 5.0f;      // dB
+    float stereoBalance = 0.5f;   // 0 compresses the mid signal, 1 the side signal
+};
+
+// Settings record the audio graph fills before every block of the multiband compressor.
+struct MultibandCompressorParameters
+{
+    float lowMidCrossover = 150.53f; // Hz
+    float midHighCrossover = 500.0f; // Hz
+    BandParameters low;
+    BandParameters mid;
+    BandParameters high;
+};
+
+// Three-band compressor: two fourth-order Linkwitz-Riley crossovers split the signal into low,
+// mid and high bands (the low band does not pass the second crossover), each band is compressed
+// by its own level with its own Compressor (no dry mix inside), and the band sum is crossfaded
+// with the input by a 0.1 s enable fade.
+//
+// The audio graph writes the parameters, the fade target and the idle flag between blocks.
+// Audio thread only; process allocates nothing.
+class MultibandCompressor : public juce::dsp::ProcessorBase
+{
+public:
+    MultibandCompressor();
+    ~MultibandCompressor() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // In place on a stereo block.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Resets the three band compressors; crossovers, buffers and the fade keep their state.
+    void reset() noexcept override;
+
+    // The enable fade's current value (the bypass rule's idle test).
+    float GetFadeValue() const noexcept { return enableFade.currentValue; }
+
+    // Owned by the audio graph.
+    bool idle = true;
+    MultibandCompressorParameters parameters;
+    float enableTarget = 0.0f;
+
+private:
+    using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
+
+    static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
+
+    BlockSmoother enableFade { 0.1f };
+
+    Crossover lowMidCrossover;
+    Crossover midHighCrossover;
+
+    juce::AudioBuffer<float> lowBand;
+    juce::AudioBuffer<float> midBand;
+    juce::AudioBuffer<float> highBand;
+    juce::AudioBuffer<float> dryBuffer;
+
+    Compressor lowCompressor { false };
+    Compressor midCompressor { false };
+    Compressor highCompressor { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandCompressor)
+};

@@ -1,0 +1,249 @@
+#include "Phaser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kSilentFade = 0.0001f;
+constexpr float kNotchFadeSeconds = 0.5f;
+constexpr float kSwitchSeconds = 0.1f;
+constexpr float kSweepCurveBase = 1000.0f;
+constexpr float kWindowCurveBase = 100.0f;
+} // namespace
+
+float Phaser::SoftSquareModulator (float x) noexcept
+{
+    // 3.4557521 = 1.1 pi: rises through 0.5 at x = 0.2 / (1.1 pi), falls at (pi + 0.2) / (1.1 pi).
+    return 0.5f + 0.5f * std::tanh (50.0f * std::sin (3.4557521f * x - 0.2f));
+}
+
+LFO::Function Phaser::SweepShapeFor (int sweepDirection) noexcept
+{
+    if (sweepDirection == 0)
+        return &LFO::Modulation::Saw;
+    if (sweepDirection == 1)
+        return &LFO::Modulation::SawInverted;
+    return nullptr;
+}
+
+//==============================================================================
+void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
+
+    for (auto& notch : notches)
+    {
+        notch.sweepLfos.resize (spec.numChannels);
+        notch.windowLfos.resize (spec.numChannels);
+        notch.allPassFilters.resize (spec.numChannels);
+
+        for (auto& lfo : notch.sweepLfos)
+            lfo.prepare (monoSpec);
+        for (auto& lfo : notch.windowLfos)
+            lfo.prepare (monoSpec);
+        for (auto& filter : notch.allPassFilters)
+            filter.prepare (monoSpec);
+    }
+
+    sweepBuffer.setSize (static_cast<int> (kMaxNotches), static_cast<int> (spec.maximumBlockSize));
+    windowBuffer.setSize (static_cast<int> (kMaxNotches), static_cast<int> (spec.maximumBlockSize));
+
+    lastWet.assign (spec.numChannels, 0.0f);
+    sampleRate = static_cast<float> (spec.sampleRate);
+    enableFade.sampleRate = spec.sampleRate;
+}
+
+void Phaser::reset()
+{
+    for (auto& notch : notches)
+    {
+        for (auto& lfo : notch.sweepLfos)
+            lfo.reset();
+        for (auto& lfo : notch.windowLfos)
+            lfo.reset();
+        for (auto& filter : notch.allPassFilters)
+            filter.reset();
+    }
+
+    // Frees the scratch memory; prepare sizes it again.
+    sweepBuffer = juce::AudioBuffer<float>();
+    windowBuffer = juce::AudioBuffer<float>();
+}
+
+//==============================================================================
+void Phaser::UpdateParameters (const PhaserParameters& parameters) noexcept
+{
+    const auto wanted = std::clamp<std::uint64_t> (parameters.notchCount, 1, kMaxNotches);
+
+    if (wanted != activeNotches.size())
+    {
+        while (activeNotches.size() < wanted)
+        {
+            auto& notch = notches[activeNotches.size()];
+            if (auto* shape = SweepShapeFor (direction))
+                for (auto& lfo : notch.sweepLfos)
+                    lfo.modulation = shape;
+            activeNotches.push_back (&notch);
+        }
+
+        for (std::size_t i = 0; i < activeNotches.size(); ++i)
+            activeNotches[i]->fadingOut = i >= wanted;
+
+        SyncNotches();
+    }
+
+    if (parameters.direction != direction)
+        directionSwitchPending = true;
+
+    direction = parameters.direction;
+    notchCount = wanted;
+    mix = parameters.mix;
+    lowerFrequency = parameters.lowerFrequency;
+    upperFrequency = parameters.upperFrequency;
+    stereoSpread = parameters.stereoSpread;
+    feedback = parameters.feedback;
+
+    // K/2 bars of four beats per sweep cycle.
+    const auto k = static_cast<float> (notchCount);
+    const float rate = 2.0f * (tempo / 240.0f) / k;
+
+    for (std::size_t position = 0; position < activeNotches.size(); ++position)
+    {
+        auto& notch = *activeNotches[position];
+        for (std::size_t c = 0; c < notch.sweepLfos.size(); ++c)
+        {
+            auto degrees = std::fmod (static_cast<float> (c) * stereoSpread * 180.0f / k
+                                          + static_cast<float> (position) * 360.0f / k,
+                                      360.0f);
+            if (degrees < 0.0f)
+                degrees += 360.0f;
+            const float offset = degrees / 360.0f;
+
+            auto& sweep = notch.sweepLfos[c];
+            sweep.phaseOffset = offset;
+            sweep.rate = rate;
+            sweep.exponentialCurve = true;
+            sweep.curveBase = kSweepCurveBase;
+
+            auto& window = notch.windowLfos[c];
+            window.phaseOffset = offset;
+            window.rate = rate;
+            window.modulation = &Phaser::SoftSquareModulator;
+            window.exponentialCurve = false;
+            window.curveBase = kWindowCurveBase;
+        }
+    }
+}
+
+void Phaser::SyncNotches() noexcept
+{
+    if (activeNotches.empty() || activeNotches[0]->windowLfos.empty())
+        return;
+
+    const double phase = activeNotches[0]->windowLfos[0].phase;
+
+    for (std::size_t position = 1; position < activeNotches.size(); ++position)
+    {
+        auto& notch = *activeNotches[position];
+        for (auto& lfo : notch.sweepLfos)
+            lfo.phase = phase;
+        for (auto& lfo : notch.windowLfos)
+            lfo.phase = phase;
+    }
+}
+
+//==============================================================================
+void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    const auto numChannels = std::min (block.getNumChannels(), lastWet.size());
+    const auto numActive = activeNotches.size();
+
+    // Not prepared (or reset since): leave the audio alone.
+    if (numSamples > 0
+        && (numSamples > static_cast<std::size_t> (sweepBuffer.getNumSamples())
+            || numActive > static_cast<std::size_t> (sweepBuffer.getNumChannels())))
+        return;
+
+    const float lo = std::min (lowerFrequency, upperFrequency);
+    const float hi = upperFrequency;
+    const float q = 0.05f + 3.95f * static_cast<float> (notchCount) / 12.0f;
+    const float notchFadeSamples = kNotchFadeSeconds * sampleRate;
+    const float switchSamples = kSwitchSeconds * sampleRate;
+    const float switchTarget = directionSwitchPending ? 0.0f : 1.0f;
+
+    float channelSwitchLevel = 0.0f;
+
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        if (numSamples > 0)
+        {
+            for (std::size_t i = 0; i < numActive; ++i)
+            {
+                auto& notch = *activeNotches[i];
+                auto sweepBlock = juce::dsp::AudioBlock<float> (sweepBuffer).getSingleChannelBlock (i).getSubBlock (0, numSamples);
+                auto windowBlock = juce::dsp::AudioBlock<float> (windowBuffer).getSingleChannelBlock (i).getSubBlock (0, numSamples);
+                notch.sweepLfos[c].process (juce::dsp::ProcessContextReplacing<float> (sweepBlock));
+                notch.windowLfos[c].process (juce::dsp::ProcessContextReplacing<float> (windowBlock));
+            }
+        }
+
+        std::array<const float*, kMaxNotches> sweeps {};
+        std::array<const float*, kMaxNotches> windows {};
+        for (std::size_t i = 0; i < numActive; ++i)
+        {
+            sweeps[i] = sweepBuffer.getReadPointer (static_cast<int> (i));
+            windows[i] = windowBuffer.getReadPointer (static_cast<int> (i));
+        }
+
+        channelSwitchLevel = switchLevel;
+        auto* samples = block.getChannelPointer (c);
+        const auto channel = static_cast<int> (c);
+
+        for (std::size_t j = 0; j < numSamples; ++j)
+        {
+            const float x = samples[j];
+            float s = x + feedback * lastWet[c];
+
+            for (std::size_t i = 0; i < numActive; ++i)
+            {
+                auto& notch = *activeNotches[i];
+                notch.fade += ((notch.fadingOut ? 0.0f : 1.0f) - notch.fade) / notchFadeSamples;
+
+                const float frequency = lo + sweeps[i][j] * (hi - lo);
+
+                auto& filter = notch.allPassFilters[c];
+                filter.UpdateParametersSmoothed (BiquadParameters::AllPassParameters { frequency, q });
+
+                channelSwitchLevel += (switchTarget - channelSwitchLevel) / switchSamples;
+
+                const float y = filter.ProcessSample (s, 0);
+                const float w = windows[i][j] * notch.fade;
+                s = (1.0f - w) * s + w * y;
+            }
+
+            lastWet[c] = s;
+
+            const float g = enableFade.next (enableFadeTarget, channel) * mix;
+            samples[j] = g * s + (1.0f - g) * x;
+        }
+    }
+
+    enableFade.commit();
+    switchLevel = numChannels > 0 ? channelSwitchLevel : 0.0f;
+
+    if (switchLevel < kSilentFade && directionSwitchPending)
+    {
+        if (auto* shape = SweepShapeFor (direction))
+            for (auto* notch : activeNotches)
+                for (auto& lfo : notch->sweepLfos)
+                    lfo.modulation = shape;
+
+        SyncNotches();
+        directionSwitchPending = false;
+    }
+
+    activeNotches.RemoveIf ([] (const Notch* notch) { return notch->fadingOut && notch->fade < kSilentFade; });
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "BiquadFilter.h"
+#include "BlockSmoother.h"
+#include "LFO.h"
+#include "SmallVector.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Settings record the audio graph fills before every block.
+struct PhaserParameters
+{
+    int direction = 0;              // 0 "Up", 1 "Down"
+    float rate = 0.1f;              // Hz; replaced by the tempo-derived rate
+    std::uint64_t notchCount = 4;   // 1 to 12
+    float mix = 0.5f;               // 0 to 1
+    float lowerFrequency = 100.0f;  // Hz
+    float upperFrequency = 18000.0f;
+    float stereoSpread = 0.0f;
+    float feedback = 0.0f;
+};
+
+// Tempo-synchronised endless phaser.
+//
+// Each notch is an all-pass biquad blended with its own input by a soft window. A sawtooth LFO
+// sweeps the all-pass frequency from the lower to the upper frequency (or back, for "Down") along
+// an exponential curve, and the window fades the notch in after the start of its sweep and out
+// before the end. The active notches are spread evenly in phase so that new ones keep appearing
+// at one end while old ones vanish at the other. Notches that leave the active list fade out
+// first; a direction change waits until a switch level has decayed, then swaps the sweep shape
+// and re-aligns the notches.
+//
+// Audio thread only. UpdateParameters runs before each process; the tempo, the idle flag and the
+// enable fade target are written by the audio graph.
+class Phaser : public juce::dsp::ProcessorBase
+{
+public:
+    static constexpr std::size_t kMaxNotches = 12;
+    static constexpr std::size_t kInlineChannels = 2;
+
+    // Window that is near 0 at both ends of the cycle and near 1 in between.
+    static float SoftSquareModulator (float x) noexcept;
+
+    struct Notch
+    {
+        SmallVector<LFO, kInlineChannels> sweepLfos;
+        SmallVector<LFO, kInlineChannels> windowLfos;
+        SmallVector<BiquadFilter, kInlineChannels> allPassFilters;
+        bool fadingOut = false;
+        float fade = 0.0f;
+    };
+
+    Phaser() = default;
+    ~Phaser() override = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Clears the notch filters and releases the scratch buffers: prepare again before processing.
+    // LFO phases and notch fades survive.
+    void reset() override;
+
+    // Applies the graph's record: notch count, direction, mix, range, spread, feedback, and the
+    // tempo-derived rate and phase offsets of every active notch.
+    void UpdateParameters (const PhaserParameters& parameters) noexcept;
+    // Aligns the LFO phases of the second and later active notches with the first one.
+    void SyncNotches() noexcept;
+
+    std::size_t GetActiveNotchCount() const noexcept { return activeNotches.size(); }
+    const Notch& GetActiveNotch (std::size_t position) const noexcept { return *activeNotches[position]; }
+    bool IsDirectionSwitchPending() const noexcept { return directionSwitchPending; }
+    float GetSwitchLevel() const noexcept { return switchLevel; }
+    int GetDirection() const noexcept { return direction; }
+
+    // Owned by the audio graph.
+    bool idle = true;
+    float tempo = 120.0f;  // beats per minute
+    float enableFadeTarget = 0.0f;
+    BlockSmoother enableFade { 0.1f };
+
+private:
+    static LFO::Function SweepShapeFor (int direction) noexcept;
+
+    int direction = 0;
+    std::uint64_t notchCount = 1;
+    float mix = 0.5f;
+    float lowerFrequency = 100.0f;
+    float upperFrequency = 18000.0f;
+    float stereoSpread = 0.0f;
+    float feedback = 0.0f;
+    float sampleRate = 48000.0f;
+
+    bool directionSwitchPending = true;
+    float switchLevel = 0.0f;
+    std::vector<float> lastWet;
+
+    std::array<Notch, kMaxNotches> notches;
+    SmallVector<Notch*, kMaxNotches> activeNotches;
+
+    juce::AudioBuffer<float> sweepBuffer;
+    juce::AudioBuffer<float> windowBuffer;
+};

@@ -1,0 +1,143 @@
+#include "Reverb.h"
+
+#include <algorithm>
+
+Reverb::Reverb() = default;
+Reverb::~Reverb() = default;
+
+void Reverb::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto channels = static_cast<int> (spec.numChannels);
+    const auto samples = static_cast<int> (spec.maximumBlockSize);
+
+    dryBuffer.setSize (channels, samples);
+    workBuffer.setSize (static_cast<int> (2 * kChannelsPerSide), samples);
+    wetBuffer.setSize (channels, samples);
+    for (auto* buffer : { &dryBuffer, &workBuffer, &wetBuffer })
+        buffer->clear();
+
+    const juce::dsp::ProcessSpec stageSpec { spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (kChannelsPerSide) };
+    for (auto* stage : stages)
+        stage->prepare (stageSpec);
+
+    network.prepare ({ spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (2 * kChannelsPerSide) });
+    earlyHighPass.prepare (spec);
+
+    sampleRate = spec.sampleRate;
+    fade.sampleRate = sampleRate;
+}
+
+void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = std::min (block.getNumSamples(), static_cast<std::size_t> (workBuffer.getNumSamples()));
+    const auto numChannels = std::min ({ block.getNumChannels(),
+                                         static_cast<std::size_t> (wetBuffer.getNumChannels()),
+                                         std::size_t { 2 } });
+    const auto n = static_cast<int> (numSamples);
+
+    if (numSamples == 0 || numChannels == 0)
+        return;
+
+    // 1, 2. Clear the wet sum; each side's input fills its chain's six channels.
+    wetBuffer.clear (0, n);
+    for (std::size_t side = 0; side < 2; ++side)
+    {
+        const auto* input = block.getChannelPointer (std::min (side, numChannels - 1));
+        for (std::size_t k = 0; k < kChannelsPerSide; ++k)
+            workBuffer.copyFrom (static_cast<int> (side * kChannelsPerSide + k), 0, input, n);
+    }
+
+    juce::dsp::AudioBlock<float> work (workBuffer);
+    work = work.getSubBlock (0, numSamples);
+    auto leftChain = work.getSubsetChannelBlock (0, kChannelsPerSide);
+    auto rightChain = work.getSubsetChannelBlock (kChannelsPerSide, kChannelsPerSide);
+
+    // 3, 4. Stages 1 to 3; the first two channels of each side feed the early signal.
+    for (std::size_t s = 0; s < kStagesPerSide; ++s)
+    {
+        stages[s]->process (juce::dsp::ProcessContextReplacing<float> (leftChain));
+        stages[kStagesPerSide + s]->process (juce::dsp::ProcessContextReplacing<float> (rightChain));
+
+        if (s + 1 < kStagesPerSide)
+        {
+            for (std::size_t side = 0; side < numChannels; ++side)
+                for (int k = 0; k < 2; ++k)
+                    wetBuffer.addFrom (static_cast<int> (side), 0, workBuffer, static_cast<int> (side * kChannelsPerSide) + k, 0, n);
+        }
+    }
+
+    // 5. The tail.
+    network.process (juce::dsp::ProcessContextReplacing<float> (work));
+
+    // 6, 7. Early path: high-pass (gliding per sample), then the early gain.
+    const BiquadParameters::Variant earlyTarget { BiquadParameters::HighPassParameters { kEarlyHighPassFrequency, earlyHighPassQuality } };
+    for (int i = 0; i < n; ++i)
+    {
+        earlyHighPass.UpdateParametersSmoothed (earlyTarget);
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            auto* wet = wetBuffer.getWritePointer (static_cast<int> (c));
+            wet[i] = earlyHighPass.ProcessSample (wet[i], c);
+        }
+    }
+    for (std::size_t c = 0; c < numChannels; ++c)
+        wetBuffer.applyGain (static_cast<int> (c), 0, n, earlyGain);
+
+    // 8. The network's six outputs per side, unfiltered and unscaled.
+    for (std::size_t side = 0; side < numChannels; ++side)
+        for (std::size_t k = 0; k < kChannelsPerSide; ++k)
+            wetBuffer.addFrom (static_cast<int> (side), 0, workBuffer, static_cast<int> (side * kChannelsPerSide + k), 0, n);
+
+    // 9. Keep the input.
+    for (std::size_t c = 0; c < numChannels; ++c)
+        dryBuffer.copyFrom (static_cast<int> (c), 0, block.getChannelPointer (c), n);
+
+    // 10. Crossfade, one fade step per sample frame.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = fade.next (fadeTarget, 0) * mix;
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            const auto wet = wetBuffer.getSample (static_cast<int> (c), i);
+            const auto dry = dryBuffer.getSample (static_cast<int> (c), i);
+            block.setSample (static_cast<int> (c), i, wet * g + dry * (1.0f - g));
+        }
+    }
+
+    // 11.
+    wasReset = false;
+}
+
+void Reverb::reset() noexcept
+{
+    for (auto* stage : stages)
+        stage->reset();
+
+    network.reset();
+
+    for (auto* buffer : { &dryBuffer, &workBuffer, &wetBuffer })
+        buffer->clear();
+
+    earlyHighPass.reset();
+    wasReset = true;
+}
+
+void Reverb::ApplyParameters (const ReverbParameters& parameters) noexcept
+{
+    network.feedbackGain = parameters.networkFeedbackGain;
+    network.sizeTarget = parameters.networkSizeTarget;
+    network.lowPassQuality = parameters.networkLowPassQuality;
+    network.lowPassFrequency = parameters.networkLowPassFrequency;
+    network.highPassQuality = parameters.networkHighPassQuality;
+    network.highPassFrequency = parameters.networkHighPassFrequency;
+    network.modulationDepthTarget = parameters.networkModulationDepthTarget;
+    network.modulationRate = parameters.networkModulationRate;
+
+    for (auto* stage : stages)
+        stage->SetSizeTarget (parameters.diffusionSizeTarget);
+
+    mix = parameters.mix;
+    earlyGain = parameters.earlyGain;
+    earlyHighPassQuality = parameters.earlyHighPassQuality;
+}

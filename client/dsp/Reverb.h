@@ -1,0 +1,93 @@
+#pragma once
+
+#include "BiquadFilter.h"
+#include "BlockSmoother.h"
+#include "DiffusionStep.h"
+#include "FDN.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+// Settings record the audio graph fills before every block of the reverb.
+struct ReverbParameters
+{
+    float networkFeedbackGain = 0.9f;
+    float networkSizeTarget = 0.8f;
+    float diffusionSizeTarget = 0.65f;
+    float mix = 0.5f;
+    float networkModulationDepthTarget = 0.1f;
+    float networkModulationRate = 0.1f;       // Hz
+    float earlyGain = 0.75f;
+    float networkLowPassQuality = 0.2f;
+    float networkLowPassFrequency = 8000.0f;  // Hz
+    float networkHighPassQuality = 0.3f;
+    float networkHighPassFrequency = 20.0f;   // Hz
+    float earlyHighPassQuality = 0.3f;
+};
+
+// Stereo reverb: each input side feeds its own chain of four six-channel diffusion stages (the
+// early signal is tapped from the first two channels after stages 1 to 3, high-passed at 200 Hz
+// and scaled by the early gain), then all twelve channels run through one feedback delay network
+// whose six outputs per side form the tail. The wet sum is crossfaded with the dry input by
+// mix × a 10 ms enable fade.
+//
+// The audio graph writes the settings, the fade target and the idle flag between blocks and calls
+// reset once when the reverb goes idle. Audio thread only; process allocates nothing.
+class Reverb : public juce::dsp::ProcessorBase
+{
+public:
+    Reverb();
+    ~Reverb() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // In place on a stereo block (channel 0 left, channel 1 right).
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // Clears every line, filter and buffer (lengths and sizes stay) and sets the was-reset flag.
+    void reset() noexcept override;
+
+    void ApplyParameters (const ReverbParameters& parameters) noexcept;
+
+    bool WasReset() const noexcept { return wasReset; }
+    // The enable fade's current value (the bypass rule's idle test).
+    float GetFadeValue() const noexcept { return fade.currentValue; }
+
+    const DiffusionStep<6>& GetDiffusionStep (std::size_t index) const noexcept { return *stages[index]; }
+    const FDN<12>& GetNetwork() const noexcept { return network; }
+
+    // Owned by the audio graph's bypass rule.
+    bool idle = true;
+    float fadeTarget = 0.0f;
+
+    static constexpr std::size_t kStagesPerSide = 4;
+    static constexpr std::size_t kChannelsPerSide = 6;
+    static constexpr double kEarlyHighPassFrequency = 200.0;
+    static constexpr std::array<float, kStagesPerSide> kStageMaximumDelaysMs { 100.0f, 175.0f, 250.0f, 325.0f };
+
+private:
+    bool wasReset = false;
+
+    DiffusionStep<6> left1 { kStageMaximumDelaysMs[0] }, left2 { kStageMaximumDelaysMs[1] },
+                     left3 { kStageMaximumDelaysMs[2] }, left4 { kStageMaximumDelaysMs[3] };
+    DiffusionStep<6> right1 { kStageMaximumDelaysMs[0] }, right2 { kStageMaximumDelaysMs[1] },
+                     right3 { kStageMaximumDelaysMs[2] }, right4 { kStageMaximumDelaysMs[3] };
+    // Left stages 0..3, then right stages 0..3.
+    std::array<DiffusionStep<6>*, 2 * kStagesPerSide> stages { &left1, &left2, &left3, &left4,
+                                                               &right1, &right2, &right3, &right4 };
+    FDN<12> network;
+
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> workBuffer;
+    juce::AudioBuffer<float> wetBuffer;
+
+    BiquadFilter earlyHighPass;
+
+    float mix = 0.5f;
+    float earlyGain = 0.75f;
+    float earlyHighPassQuality = 0.3f;
+
+    BlockSmoother fade { 0.01f };
+    double sampleRate = 48000.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Reverb)
+};

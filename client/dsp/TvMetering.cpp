@@ -1,0 +1,34 @@
+#include "TvMetering.h"
+
+#include <algorithm>
+
+TvMetering::TvMetering() = default;
+TvMetering::~TvMetering() = default;
+
+void TvMetering::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    workBuffer.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize));
+    lowPass.prepare (spec);
+    lowPass.UpdateParameters (BiquadParameters::LowPassParameters { kLowPassFrequency, kLowPassQuality });
+}
+
+void TvMetering::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto& input = context.getInputBlock();
+    const auto numChannels = std::min (input.getNumChannels(), static_cast<std::size_t> (workBuffer.getNumChannels()));
+    const auto numSamples = std::min (input.getNumSamples(), static_cast<std::size_t> (workBuffer.getNumSamples()));
+
+    for (std::size_t c = 0; c < numChannels; ++c)
+        workBuffer.copyFrom (static_cast<int> (c), 0, input.getChannelPointer (c), static_cast<int> (numSamples));
+
+    auto work = juce::dsp::AudioBlock<float> (workBuffer).getSubBlock (0, numSamples).getSubsetChannelBlock (0, numChannels);
+    lowPass.process (juce::dsp::ProcessContextReplacing<float> (work));
+
+    // An empty range has magnitude 0.
+    level.exchange (workBuffer.getNumChannels() > 0 ? workBuffer.getMagnitude (0, static_cast<int> (numSamples)) : 0.0f);
+}
+
+void TvMetering::reset() noexcept
+{
+    lowPass.reset();
+}

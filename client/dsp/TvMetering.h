@@ -1,0 +1,38 @@
+#pragma once
+
+#include "BiquadFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+// Measures how loud the low end of the finished signal is, block by block, for the television's
+// picture shake: the block is copied, low-passed at 250 Hz (filter state carried across blocks)
+// and its peak magnitude is published. The audio is never changed.
+//
+// process runs on the audio thread; GetLevel may be called from any thread (the OpenGL render
+// thread reads it once per frame).
+class TvMetering : public juce::dsp::ProcessorBase
+{
+public:
+    TvMetering();
+    ~TvMetering() override;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    // Measures the block; the block itself is only read.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    void reset() noexcept override;
+
+    // Linear peak amplitude of the last block's low end (0 or more; about 1 at full scale).
+    float GetLevel() const noexcept { return level.load(); }
+
+    static constexpr double kLowPassFrequency = 250.0;
+    static constexpr double kLowPassQuality = 0.7;
+
+private:
+    BiquadFilter lowPass;
+    juce::AudioBuffer<float> workBuffer;
+    std::atomic<float> level { 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TvMetering)
+};

@@ -1,0 +1,267 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+const juce::Identifier AudioPluginAudioProcessor::kParameterIdentifier { "lnvr_parameters" };
+
+namespace
+{
+const juce::Identifier kStateIdentifier { "lnvr_state" };
+const juce::Identifier kTooltipsEnabledKey { "tooltips_enabled" };
+
+constexpr float kSilenceDb = -100.0f;
+
+/** Largest absolute sample over the first min(n, 32) samples of every channel. */
+float ScopePeakOf (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto n = std::min<size_t> (block.getNumSamples(), 32);
+    float peak = 0.0f;
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        const auto* samples = block.getChannelPointer (ch);
+        for (size_t i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+    }
+    return peak;
+}
+
+float RmsDb (const float* samples, int n) noexcept
+{
+    double sumOfSquares = 0.0;
+    for (int i = 0; i < n; ++i)
+        sumOfSquares += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+
+    const auto rms = std::sqrt (sumOfSquares / n);
+    if (! (rms > 0.0))
+        return kSilenceDb;
+    return std::max (kSilenceDb, static_cast<float> (20.0 * std::log10 (rms)));
+}
+
+/** True when every "value" of the restored parameters is a finite number; a state carrying NaN or
+    infinity would otherwise reach the audio thread through the parameters. */
+bool HasOnlyFiniteValues (const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+    {
+        if (const auto* value = child.getPropertyPointer ("value"))
+            if (! std::isfinite (static_cast<double> (*value)))
+                return false;
+    }
+    return true;
+}
+} // namespace
+
+AudioPluginAudioProcessor::AudioPluginAudioProcessor()
+    : juce::AudioProcessor (MakeBusesProperties()),
+      notificationQueue (*this),
+      audioGraph (parameterTree, notificationQueue),
+      valueTreeState (*this, nullptr, kParameterIdentifier, MakeParameterLayout())
+{
+}
+
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
+
+juce::AudioProcessor::BusesProperties AudioPluginAudioProcessor::MakeBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout AudioPluginAudioProcessor::MakeParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    parameterTree = CreateParameterTree (layout);
+    return layout;
+}
+
+const juce::String AudioPluginAudioProcessor::getName() const
+{
+    return "Lunavere";
+}
+
+void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    preparedBlockSize = std::max (1, maximumBlockSize);
+    const juce::dsp::ProcessSpec spec { sampleRate,
+                                        static_cast<juce::uint32> (preparedBlockSize),
+                                        static_cast<juce::uint32> (std::max (1, getTotalNumOutputChannels())) };
+    audioGraph.prepare (spec);
+    trimSmoother.sampleRate = sampleRate;
+}
+
+void AudioPluginAudioProcessor::releaseResources()
+{
+    audioGraph.reset();
+}
+
+bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+double AudioPluginAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto ch = numInputs; ch < numOutputs; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    auto* playHead = getPlayHead();
+    const auto position = playHead != nullptr ? playHead->getPosition() : std::nullopt;
+    const auto bpm = position.hasValue() ? position->getBpm() : std::nullopt;
+    audioGraph.tempo = bpm.hasValue() ? static_cast<float> (*bpm) : 0.0f;
+
+    if (numInputs == 1 && numOutputs == 2 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
+
+    // Hosts may send more samples than they announced in prepareToPlay; everything downstream is
+    // sized for the announced block, so larger blocks are processed in pieces.
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
+                                        static_cast<size_t> (buffer.getNumChannels()),
+                                        static_cast<size_t> (numSamples));
+    const auto chunkSize = static_cast<size_t> (preparedBlockSize > 0 ? preparedBlockSize : numSamples);
+    for (size_t start = 0; start < block.getNumSamples(); start += chunkSize)
+        ProcessChunk (block.getSubBlock (start, std::min (chunkSize, block.getNumSamples() - start)));
+
+    if (position.hasValue())
+        FollowTransport (position->getIsPlaying());
+
+    if (numSamples == 0)
+        scopePeak.store (0.0f);
+
+    MeasureOutputLevels (buffer);
+}
+
+void AudioPluginAudioProcessor::ProcessChunk (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto showPre = parameterTree.vectorscopeProcessing->getIndex() == 0;
+    if (showPre)
+        scopePeak.store (ScopePeakOf (block));
+
+    audioGraph.process (juce::dsp::ProcessContextReplacing<float> (block));
+    ApplyTrim (block);
+
+    if (! showPre && ! logoPlaying.load())
+        scopePeak.store (ScopePeakOf (block));
+}
+
+void AudioPluginAudioProcessor::FollowTransport (bool playing) noexcept
+{
+    if (! hostPlaying && playing)
+        OnPlaybackDidStart();
+    else if (hostPlaying && ! playing)
+        OnPlaybackDidEnd();
+    hostPlaying = playing;
+}
+
+void AudioPluginAudioProcessor::ApplyTrim (juce::dsp::AudioBlock<float> block) noexcept
+{
+    auto& smoother = trimSmoother;
+    const auto steps = static_cast<float> (smoother.sampleRate) * smoother.timeConstant;
+    const auto numChannels = block.getNumChannels();
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        const auto target = parameterTree.trim->get();
+        float previous = smoother.current;
+        if (smoother.firstSample != 0)
+        {
+            previous = smoother.start;
+            smoother.firstSample = 0;
+        }
+        smoother.current = previous + (target - previous) / steps;
+
+        const auto gain = smoother.current > kSilenceDb ? std::pow (10.0f, smoother.current * 0.05f) : 0.0f;
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            block.getChannelPointer (ch)[i] *= gain;
+    }
+}
+
+void AudioPluginAudioProcessor::MeasureOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    if (n <= 0 || buffer.hasBeenCleared())
+    {
+        outputLevelLeftDb.store (kSilenceDb);
+        outputLevelRightDb.store (kSilenceDb);
+        return;
+    }
+
+    outputLevelLeftDb.store (buffer.getNumChannels() > 0 ? RmsDb (buffer.getReadPointer (0), n) : kSilenceDb);
+    outputLevelRightDb.store (buffer.getNumChannels() > 1 ? RmsDb (buffer.getReadPointer (1), n) : kSilenceDb);
+}
+
+juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state (kStateIdentifier);
+    state.appendChild (valueTreeState.copyState(), nullptr);
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto wanted = valueTreeState.state.getType().toString();
+    for (auto* child : xml->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (wanted))
+            continue;
+
+        const auto tree = juce::ValueTree::fromXml (*child);
+        if (tree.isValid() && HasOnlyFiniteValues (tree))
+            valueTreeState.replaceState (tree);
+        return;
+    }
+}
+
+void AudioPluginAudioProcessor::SetTooltipsEnabledState (bool enabled)
+{
+    valueTreeState.state.setProperty (kTooltipsEnabledKey, enabled, nullptr);
+}
+
+void AudioPluginAudioProcessor::OnPlaybackDidStart()
+{
+    notificationQueue.Push (NotificationQueue::PlaybackDidStart {});
+}
+
+void AudioPluginAudioProcessor::OnPlaybackDidEnd()
+{
+    notificationQueue.Push (NotificationQueue::PlaybackDidEnd {});
+}
+
+void AudioPluginAudioProcessor::operator() (const NotificationQueue::PlaybackDidStart&)
+{
+    audioGraph.RefillCompressorHistory();
+}
+
+void AudioPluginAudioProcessor::operator() (const NotificationQueue::PlaybackDidEnd&)
+{
+}
+
+void AudioPluginAudioProcessor::operator() (const NotificationQueue::CycleLengthDidChange&)
+{
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new AudioPluginAudioProcessor();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <atomic>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "dsp/AudioGraph.h"
+#include "parameters/ParameterTree.h"
+#include "processor/NotificationQueue.h"
+#include "processor/PlaybackDelegate.h"
+
+/** The object the host talks to: owns the parameters, the effect chain and everything else that
+    lives as long as the plug-in instance, and wraps the chain with the work that belongs to the
+    plug-in as a whole (mono-to-stereo, host tempo and transport, output trim, output levels).
+
+    prepareToPlay, processBlock and releaseResources run on the host's audio thread; the state
+    calls on host threads; createEditor on the message thread.
+*/
+class AudioPluginAudioProcessor : public juce::AudioProcessor,
+                                        public NotificationQueue::Visitor,
+                                        public PlaybackDelegate
+{
+public:
+    static const juce::Identifier kParameterIdentifier;
+
+    AudioPluginAudioProcessor();
+    ~AudioPluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Stores the tooltip preference in the saved state (message thread). */
+    void SetTooltipsEnabledState (bool enabled);
+
+    // PlaybackDelegate
+    void OnPlaybackDidStart() override;
+    void OnPlaybackDidEnd() override;
+
+    // NotificationQueue::Visitor
+    void operator() (const NotificationQueue::PlaybackDidStart&) override;
+    void operator() (const NotificationQueue::PlaybackDidEnd&) override;
+    void operator() (const NotificationQueue::CycleLengthDidChange&) override;
+
+    /** The trim glide: a one-pole step per sample towards the trim parameter, in dB. */
+    struct TrimSmoother
+    {
+        float start = 0.0f;
+        float current = 0.0f;
+        float timeConstant = 0.1f;
+        double sampleRate = 48000.0;
+        int firstSample = -1;
+    };
+
+    ParameterTree parameterTree;
+    NotificationQueue notificationQueue;
+    AudioGraph audioGraph;
+    bool hostPlaying = false;
+    std::atomic<float> outputLevelLeftDb { -60.0f };
+    std::atomic<float> outputLevelRightDb { -60.0f };
+    std::atomic<float> scopePeak { 0.001f };
+    std::atomic<bool> logoPlaying { false };
+    TrimSmoother trimSmoother;
+    juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
+    static BusesProperties MakeBusesProperties();
+    juce::AudioProcessorValueTreeState::ParameterLayout MakeParameterLayout();
+
+    void ProcessChunk (juce::dsp::AudioBlock<float> block) noexcept;
+    void ApplyTrim (juce::dsp::AudioBlock<float> block) noexcept;
+    void FollowTransport (bool playing) noexcept;
+    void MeasureOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
+};

@@ -1,0 +1,31 @@
+# GoogleTest suite (run by CTest) and Google Benchmark programs.
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+
+file(GLOB LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+add_executable(lunavere_tests ${LUNAVERE_TEST_SOURCES})
+lunavere_link_core(lunavere_tests)
+target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock)
+target_include_directories(lunavere_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_compile_definitions(lunavere_tests PRIVATE
+    LUNAVERE_RENDER_BINARY="$<TARGET_FILE:lunavere-render>")
+set_target_properties(lunavere_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(lunavere_tests lunavere-render)
+
+include(GoogleTest)
+gtest_discover_tests(lunavere_tests
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "LUNAVERE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+
+if(benchmark_FOUND)
+    file(GLOB LUNAVERE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/bench/*.cpp)
+    if(LUNAVERE_BENCH_SOURCES)
+        add_executable(lunavere-bench ${LUNAVERE_BENCH_SOURCES})
+        lunavere_link_core(lunavere-bench)
+        target_link_libraries(lunavere-bench PRIVATE benchmark::benchmark_main)
+        set_target_properties(lunavere-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    endif()
+endif()

@@ -1,0 +1,78 @@
+#include "dsp/BlockSmoother.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+TEST (BlockSmoother, CoversSixtyThreePercentOfAJumpInOneTimeConstant)
+{
+    BlockSmoother smoother (0.1f);
+    smoother.sampleRate = 48000.0;
+
+    EXPECT_FLOAT_EQ (smoother.next (1.0f, 0), 1.0f / 4800.0f);
+    float value = 0.0f;
+    for (int i = 1; i < 4800; ++i)
+        value = smoother.next (1.0f, 0);
+
+    EXPECT_NEAR (value, 1.0 - std::pow (1.0 - 1.0 / 4800.0, 4800.0), 1.0e-4);
+    EXPECT_NEAR (value, 0.632, 1.0e-3);
+}
+
+// Every channel of a block replays the same trajectory, and the next block continues from the
+// value the block ended on.
+TEST (BlockSmoother, ChannelsOfABlockShareOneTrajectory)
+{
+    BlockSmoother smoother (0.01f);
+    smoother.sampleRate = 48000.0;
+    std::vector<float> targets (64);
+    for (std::size_t n = 0; n < targets.size(); ++n)
+        targets[n] = n < 20 ? 1.0f : -0.5f;
+
+    std::vector<float> trajectories[2];
+    for (int channel = 0; channel < 2; ++channel)
+        for (const float target : targets)
+            trajectories[channel].push_back (smoother.next (target, channel));
+    smoother.commit();
+
+    EXPECT_EQ (trajectories[0], trajectories[1]);
+    EXPECT_NE (trajectories[0].front(), trajectories[0].back());
+
+    const float last = trajectories[0].back();
+    const float expectedNext = static_cast<float> (last + (0.25f - last) / (0.01 * 48000.0));
+    EXPECT_FLOAT_EQ (smoother.next (0.25f, 0), expectedNext);
+}
+
+TEST (BlockSmoother, ReturningToAChannelRestartsFromTheBlockStart)
+{
+    BlockSmoother smoother (0.05f);
+    smoother.sampleRate = 44100.0;
+    smoother.blockStartValue = 0.5f;
+
+    auto run = [&smoother] (int channel)
+    {
+        std::vector<float> values;
+        for (int i = 0; i < 32; ++i)
+            values.push_back (smoother.next (1.0f, channel));
+        return values;
+    };
+
+    const auto first = run (0);
+    EXPECT_FLOAT_EQ (first.front(), static_cast<float> (0.5 + 0.5 / (0.05 * 44100.0)));
+    EXPECT_EQ (run (1), first);
+    EXPECT_EQ (run (0), first);
+}
+
+// Stepped with channel 0 only and committed after each block, it is a plain per-sample one-pole.
+TEST (BlockSmoother, MonoUseIsAContinuousOnePole)
+{
+    BlockSmoother blockwise (0.02f);
+    BlockSmoother continuous (0.02f);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ (blockwise.next (2.0f, 0), continuous.next (2.0f, 0));
+        blockwise.commit();
+    }
+}

@@ -1,0 +1,131 @@
+#include "dsp/LFO.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kSampleRate = 1000.0;  // with rate 1 Hz, sample n of a cycle sits at phase n / 1000
+
+std::vector<float> Render (LFO& lfo, std::size_t count, std::vector<float>* secondChannel = nullptr)
+{
+    std::vector<float> values (count, -1.0f);
+    std::vector<float> other (count, -2.0f);
+    float* channels[] = { values.data(), other.data() };
+    juce::dsp::AudioBlock<float> block (channels, 2, count);
+    lfo.process (juce::dsp::ProcessContextReplacing<float> (block));
+    if (secondChannel != nullptr)
+        *secondChannel = other;
+    return values;
+}
+
+struct ShapeCase
+{
+    const char* name;
+    LFO::Function modulation;
+    std::function<double (double)> expected;
+};
+
+class LFOShape : public ::testing::TestWithParam<ShapeCase>
+{
+};
+} // namespace
+
+// One cycle of each shape, with a phase offset, plain and through the exponential curve.
+TEST_P (LFOShape, FollowsItsFormulaOverACycle)
+{
+    const auto& shape = GetParam();
+
+    for (const bool curved : { false, true })
+    {
+        LFO lfo;
+        lfo.prepare ({ kSampleRate, 1000, 2 });
+        lfo.modulation = shape.modulation;
+        lfo.phaseOffset = 0.25f;
+        lfo.exponentialCurve = curved;
+        lfo.curveBase = 1000.0f;
+
+        std::vector<float> untouched;
+        const auto values = Render (lfo, 1000, &untouched);
+
+        for (std::size_t n = 0; n < values.size(); ++n)
+        {
+            const double t = std::fmod ((static_cast<double> (n) + 1.0) / kSampleRate + 0.25, 1.0);
+            double v = shape.expected (t);
+            if (curved)
+                v = (std::pow (1000.0, v) - 1.0) / 999.0;
+            ASSERT_NEAR (values[n], v, 2.0e-4) << (curved ? "curved, " : "plain, ") << "sample " << n;
+            ASSERT_GE (values[n], -1.0e-6f);
+            ASSERT_LE (values[n], 1.0f + 1.0e-6f);
+        }
+        EXPECT_EQ (untouched, std::vector<float> (1000, -2.0f)) << "only channel 0 is written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes,
+                          LFOShape,
+                          ::testing::Values (ShapeCase { "Sine", &LFO::Modulation::Sine, [] (double x) { return 0.5 - 0.5 * std::cos (2.0 * M_PI * x); } },
+                                             ShapeCase { "Saw", &LFO::Modulation::Saw, [] (double x) { return x; } },
+                                             ShapeCase { "SawInverted", &LFO::Modulation::SawInverted, [] (double x) { return 1.0 - x; } },
+                                             ShapeCase { "Triangle", &LFO::Modulation::Triangle, [] (double x) { return x < 0.5 ? 2.0 * x : 2.0 * (1.0 - x); } }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (LFO, PhaseWrapsIntoUnitIntervalAndKeepsTime)
+{
+    LFO lfo;
+    lfo.prepare ({ 48000.0, 512, 1 });
+    lfo.rate = 7.3f;
+    lfo.exponentialCurve = false;
+    lfo.modulation = &LFO::Modulation::Saw;
+
+    double previous = 0.0;
+    int wraps = 0;
+    for (int n = 1; n <= 48000 * 3; ++n)
+    {
+        lfo.NextValue();
+        ASSERT_GE (lfo.phase, 0.0);
+        ASSERT_LT (lfo.phase, 1.0);
+        if (lfo.phase < previous)
+            ++wraps;
+        previous = lfo.phase;
+    }
+
+    EXPECT_EQ (wraps, 21);  // 3 s at 7.3 Hz
+    EXPECT_NEAR (lfo.phase, std::fmod (3.0 * static_cast<double> (7.3f), 1.0), 1.0e-6);
+}
+
+TEST (LFO, RateZeroHoldsItsValueAndResetKeepsThePhase)
+{
+    LFO lfo;
+    lfo.prepare ({ 48000.0, 512, 1 });
+    lfo.rate = 0.0f;
+    lfo.phase = 0.3;
+    lfo.exponentialCurve = false;
+
+    const auto values = Render (lfo, 512);
+    for (const float value : values)
+        ASSERT_FLOAT_EQ (value, LFO::Modulation::Sine (0.3f));
+
+    lfo.reset();
+    EXPECT_EQ (lfo.phase, 0.3);
+}
+
+TEST (LFO, ProcessDoesNotAllocate)
+{
+    LFO lfo;
+    lfo.prepare ({ 48000.0, 512, 1 });
+    std::vector<float> values (512);
+    float* channels[] = { values.data() };
+    juce::dsp::AudioBlock<float> block (channels, 1, values.size());
+
+    AllocationCounter allocations;
+    for (int i = 0; i < 16; ++i)
+        lfo.process (juce::dsp::ProcessContextReplacing<float> (block));
+    EXPECT_EQ (allocations.count(), 0);
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
+
+namespace
+{
+juce::MemoryBlock SaveState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+std::vector<float> PlainValues (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+juce::MemoryBlock BlobFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), blob);
+    return blob;
+}
+
+void Restore (juce::AudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+} // namespace
+
+TEST (State, BlobLayoutIsMagicLengthXmlAndZero)
+{
+    AudioPluginAudioProcessor processor;
+    const auto blob = SaveState (processor);
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+    ASSERT_GT (blob.getSize(), 9u);
+
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String xmlText (reinterpret_cast<const char*> (bytes + 8));
+    EXPECT_TRUE (xmlText.startsWith ("<?xml"));
+    EXPECT_FALSE (xmlText.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (xmlText);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "lnvr_state");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "lnvr_parameters");
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 22);
+}
+
+TEST (State, RoundTripReproducesEveryValueAndPreference)
+{
+    AudioPluginAudioProcessor source;
+    // A non-default value for every parameter, in its own units.
+    const std::pair<const char*, float> settings[] = {
+        { "c_threshold", 0.8f }, { "c_auto_threshold", 1 }, { "c_bypass", 1 }, { "d_mode", 3 },
+        { "d_bpm_sync", 0 }, { "d_length_synced", 0.875f }, { "d_length_unsynced", 0.3f },
+        { "d_stereo_width", 0.4f }, { "d_high_pass_cutoff", 0.7f }, { "d_wet_level", 0.1f },
+        { "d_bypass", 1 }, { "mc_bypass", 1 }, { "p_mode", 1 }, { "p_bypass", 1 }, { "r_bypass", 1 },
+        { "v_processing_parameter", 0 }, { "main_1", 0.1f }, { "main_2", 0.9f }, { "main_3", 0.25f },
+        { "trim", -7.5f }, { "scene_select", 1 }, { "soft_mode", 1 },
+    };
+    for (const auto& [id, value] : settings)
+        SetParameter (source, id, value);
+    source.valueTreeState.state.setProperty ("editor_width", 1348, nullptr);
+    source.SetTooltipsEnabledState (false);
+
+    AudioPluginAudioProcessor restored;
+    Restore (restored, SaveState (source));
+
+    EXPECT_EQ (PlainValues (restored), PlainValues (source));
+    EXPECT_EQ (static_cast<int> (restored.valueTreeState.state.getProperty ("editor_width")), 1348);
+    EXPECT_FALSE (static_cast<bool> (restored.valueTreeState.state.getProperty ("tooltips_enabled")));
+}
+
+TEST (State, ParametersChildIsFoundUnderAnyRootAndInAnyCase)
+{
+    struct Case
+    {
+        const char* xml;
+        bool restores;
+    };
+    const Case cases[] = {
+        { "<other><lnvr_parameters><PARAM id=\"main_1\" value=\"0.9\"/></lnvr_parameters></other>", true },
+        { "<lnvr_state><LNVR_Parameters><PARAM id=\"main_1\" value=\"0.9\"/></LNVR_Parameters></lnvr_state>", true },
+        { "<lnvr_state><unrelated/><lnvr_parameters><PARAM id=\"main_1\" value=\"0.9\"/></lnvr_parameters></lnvr_state>", true },
+        { "<lnvr_parameters><PARAM id=\"main_1\" value=\"0.9\"/></lnvr_parameters>", false },
+        { "<lnvr_state><something_else/></lnvr_state>", false },
+    };
+    for (const auto& c : cases)
+    {
+        AudioPluginAudioProcessor processor;
+        Restore (processor, BlobFromXml (c.xml));
+        EXPECT_FLOAT_EQ (processor.parameterTree.main1->get(), c.restores ? 0.9f : 0.5f) << c.xml;
+    }
+}
+
+TEST (State, MalformedBlobsAreIgnored)
+{
+    AudioPluginAudioProcessor reference;
+    SetParameter (reference, "main_2", 0.2f);
+    const auto good = SaveState (reference);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back();                                                  // empty
+    bad.emplace_back (good.getData(), 8);                                // header only
+    bad.emplace_back (good.getData(), good.getSize() / 2);               // truncated XML
+    {
+        auto wrongMagic = good;
+        static_cast<char*> (wrongMagic.getData())[0] = 'X';
+        bad.push_back (wrongMagic);
+    }
+    {
+        juce::Random random (42);
+        juce::MemoryBlock garbage (4096);
+        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+        bad.push_back (garbage);
+    }
+    bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"nan\"/></lnvr_parameters></lnvr_state>"));
+    bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"inf\"/></lnvr_parameters></lnvr_state>"));
+
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        AudioPluginAudioProcessor processor;
+        SetParameter (processor, "main_2", 0.2f);
+        Restore (processor, bad[i]);
+        EXPECT_FLOAT_EQ (processor.parameterTree.main2->get(), 0.2f) << "blob " << i;
+        EXPECT_TRUE (std::isfinite (processor.parameterTree.trim->get())) << "blob " << i;
+    }
+}
+
+TEST (State, TooltipPreferenceIsWrittenIntoTheTree)
+{
+    AudioPluginAudioProcessor processor;
+    EXPECT_FALSE (processor.valueTreeState.state.hasProperty ("tooltips_enabled"));
+    processor.SetTooltipsEnabledState (true);
+    EXPECT_TRUE (static_cast<bool> (processor.valueTreeState.state.getProperty ("tooltips_enabled")));
+    processor.SetTooltipsEnabledState (false);
+
+    const auto blob = SaveState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("tooltips_enabled"), "0");
+}

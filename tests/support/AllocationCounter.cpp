@@ -1,0 +1,119 @@
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+// The test binary replaces the global allocation functions with counting forwarders to glibc's
+// allocator. The counters are plain thread-locals of the executable (no allocation on first use).
+namespace
+{
+thread_local long allocationCount = 0;
+thread_local int armedDepth = 0;
+
+inline void CountAllocation() noexcept
+{
+    if (armedDepth > 0)
+        ++allocationCount;
+}
+} // namespace
+
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+
+void* malloc (size_t size)
+{
+    CountAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    CountAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* pointer, size_t size)
+{
+    CountAllocation();
+    return __libc_realloc (pointer, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    CountAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, size_t alignment, size_t size)
+{
+    CountAllocation();
+    *result = __libc_memalign (alignment, size);
+    return *result != nullptr ? 0 : 12; // ENOMEM
+}
+}
+
+void* operator new (std::size_t size)
+{
+    CountAllocation();
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    CountAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return operator new (size, std::nothrow);
+}
+
+void* operator new (std::size_t size, std::align_val_t alignment)
+{
+    CountAllocation();
+    if (auto* p = __libc_memalign (static_cast<size_t> (alignment), size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size, std::align_val_t alignment)
+{
+    return operator new (size, alignment);
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+AllocationCounter::AllocationCounter()
+    : startCount (allocationCount)
+{
+    ++armedDepth;
+}
+
+AllocationCounter::~AllocationCounter()
+{
+    --armedDepth;
+}
+
+long AllocationCounter::count() const
+{
+    return allocationCount - startCount;
+}

@@ -1,0 +1,146 @@
+// FreeType text for the artwork renderer: a line of text becomes a coverage mask that the
+// painter then colours, engraves or lights.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "Canvas.h"
+
+namespace art
+{
+class Font
+{
+public:
+    explicit Font (const std::string& path)
+    {
+        if (FT_Init_FreeType (&lib) != 0 || FT_New_Face (lib, path.c_str(), 0, &face) != 0)
+            throw std::runtime_error ("cannot load font " + path);
+    }
+    ~Font()
+    {
+        FT_Done_Face (face);
+        FT_Done_FreeType (lib);
+    }
+    Font (const Font&) = delete;
+    Font& operator= (const Font&) = delete;
+
+    FT_Face face = nullptr;
+
+private:
+    FT_Library lib = nullptr;
+};
+
+/** A rendered line: mask with the baseline at row `baseline` and the pen start at column `origin`. */
+struct TextLine
+{
+    Mask mask;
+    int baseline = 0;
+    int origin = 0;
+    float advance = 0;
+};
+
+/** Renders UTF-8 text (ASCII is enough here) at a pixel size, with extra spacing per letter. */
+inline TextLine renderText (Font& font, const std::string& text, float sizePx, float tracking = 0.0f)
+{
+    FT_Set_Char_Size (font.face, 0, (FT_F26Dot6) std::lround (sizePx * 64.0f), 72, 72);
+    const int ascent = (int) std::ceil (font.face->size->metrics.ascender / 64.0) + 2;
+    const int descent = (int) std::ceil (-font.face->size->metrics.descender / 64.0) + 2;
+    const int pad = (int) std::ceil (sizePx * 0.3f) + 2;
+
+    // First pass: advance.
+    float pen = 0;
+    for (unsigned char ch : text)
+    {
+        FT_Load_Char (font.face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
+        pen += (float) font.face->glyph->advance.x / 64.0f + tracking;
+    }
+    if (! text.empty()) pen -= tracking;
+
+    TextLine line;
+    line.origin = pad;
+    line.baseline = ascent;
+    line.advance = pen;
+    line.mask = Mask ((int) std::ceil (pen) + pad * 2, ascent + descent);
+
+    pen = 0;
+    for (unsigned char ch : text)
+    {
+        // Fractional pen positions: shift the outline before rendering.
+        const float fx = pen - std::floor (pen);
+        FT_Vector delta { (FT_Pos) std::lround (fx * 64.0f), 0 };
+        FT_Set_Transform (font.face, nullptr, &delta);
+        FT_Load_Char (font.face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_HINTING);
+        const FT_GlyphSlot g = font.face->glyph;
+        const int gx = line.origin + (int) std::floor (pen) + g->bitmap_left;
+        const int gy = line.baseline - g->bitmap_top;
+        for (unsigned row = 0; row < g->bitmap.rows; ++row)
+            for (unsigned col = 0; col < g->bitmap.width; ++col)
+            {
+                const int x = gx + (int) col, y = gy + (int) row;
+                if (x < 0 || y < 0 || x >= line.mask.w || y >= line.mask.h) continue;
+                float& m = line.mask.at (x, y);
+                m = std::min (1.0f, m + g->bitmap.buffer[row * (unsigned) g->bitmap.pitch + col] / 255.0f);
+            }
+        pen += (float) g->advance.x / 64.0f + tracking;
+    }
+    FT_Set_Transform (font.face, nullptr, nullptr);
+    return line;
+}
+
+enum class Align { left, centre, right };
+
+/** Top-left corner of the mask when the text's pen starts (left), centres (centre) or ends
+    (right) at x, with the baseline at y. */
+inline void placeText (const TextLine& line, float x, float y, Align align, int& ox, int& oy)
+{
+    float start = x;
+    if (align == Align::centre) start = x - line.advance * 0.5f;
+    if (align == Align::right) start = x - line.advance;
+    ox = (int) std::lround (start) - line.origin;
+    oy = (int) std::lround (y) - line.baseline;
+}
+
+/** Paints the mask with a colour function of the image coordinates. */
+inline void paintMask (Image& img, const Mask& m, int ox, int oy, const std::function<Col (float, float)>& colour,
+                       float opacity = 1.0f)
+{
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+        {
+            const float a = m.at (x, y) * opacity;
+            if (a <= 0.0f) continue;
+            const int tx = ox + x, ty = oy + y;
+            img.blend (tx, ty, colour ((float) tx + 0.5f, (float) ty + 0.5f), a);
+        }
+}
+
+inline void drawText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align,
+                      Col colour, float tracking = 0.0f)
+{
+    const TextLine line = renderText (font, text, sizePx, tracking);
+    int ox, oy;
+    placeText (line, x, y, align, ox, oy);
+    paintMask (img, line.mask, ox, oy, [&] (float, float) { return colour; });
+}
+
+/** Letters cut into the panel and filled with paint: a dark lip along their top-left edges,
+    a faint light lip along their bottom-right edges, then the paint. */
+inline void engraveText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align,
+                         Col paint, float tracking = 0.0f)
+{
+    const TextLine line = renderText (font, text, sizePx, tracking);
+    int ox, oy;
+    placeText (line, x, y, align, ox, oy);
+    for (int j = 0; j < line.mask.h; ++j)
+        for (int i = 0; i < line.mask.w; ++i)
+        {
+            const float a = line.mask.at (i, j);
+            const float up = line.mask.get (i, j + 1), left = line.mask.get (i + 1, j + 1);
+            img.darken (ox + i, oy + j, 0.55f * std::max (up, left) * (1.0f - a));
+            const float below = line.mask.get (i - 1, j - 1);
+            img.add (ox + i, oy + j, { 1, 1, 1, 1 }, 0.07f * below * (1.0f - a));
+        }
+    paintMask (img, line.mask, ox, oy, [&] (float, float) { return paint; });
+}
+} // namespace art
