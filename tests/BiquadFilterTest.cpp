@@ -300,30 +300,45 @@ TEST (BiquadFilter, SkippedRecomputationIsBitIdentical)
         filter->prepare (MakeSpec (2));
     recomputing.SetAlwaysRecomputeCoefficients (true);
 
-    auto left = Noise (48000, 5);
-    auto right = Noise (48000, 6);
+    auto left = Noise (96000, 5);
+    auto right = Noise (96000, 6);
     std::vector<float> outCached[2] { left, right };
     std::vector<float> outRecomputing[2] { left, right };
 
-    // Glides that settle, a moving target, q and type changes, gain changes.
+    // Changes of q, type and gain at a settled frequency (where the cache is in use), a moving
+    // target, and a long glide that settles before the next q change.
     auto recordAt = [] (std::size_t n) -> BiquadParameters::Variant
     {
+        using namespace BiquadParameters;
+        if (n < 4000)
+            return LowPassParameters { 1000.0, 0.7 };
+        if (n < 8000)
+            return LowPassParameters { 1000.0, 2.0 };
         if (n < 12000)
-            return BiquadParameters::LowPassParameters { 500.0, 0.7 };
-        if (n < 24000)
-            return BiquadParameters::AllPassParameters { 200.0 + 0.25 * static_cast<double> (n - 12000), 1.2 };
-        if (n < 30000)
-            return BiquadParameters::AllPassParameters { 3000.0, n < 27000 ? 1.2 : 0.4 };
+            return HighPassParameters { 1000.0, 2.0 };
+        if (n < 16000)
+            return PeakingParameters { 1000.0, 2.0, 3.0 };
+        if (n < 20000)
+            return PeakingParameters { 1000.0, 2.0, -3.0 };
         if (n < 40000)
-            return BiquadParameters::PeakingParameters { 3000.0, 0.4, n < 35000 ? 3.0 : -3.0 };
-        return BiquadParameters::HighPassParameters { 80.0, 0.5 };
+            return AllPassParameters { 200.0 + 0.25 * static_cast<double> (n - 20000), 1.2 };
+        if (n < 80000)
+            return AllPassParameters { 3000.0, 1.2 };
+        if (n < 88000)
+            return AllPassParameters { 3000.0, 0.4 };
+        return LowShelfParameters { 3000.0, 0.4, 6.0 };
     };
 
+    float settledFrequency = 0.0f;
     for (std::size_t n = 0; n < left.size(); ++n)
     {
+        if (n == 80000)
+            ASSERT_EQ (cached.GetFrequency(), settledFrequency) << "the glide should have come to rest";
         const auto record = recordAt (n);
         cached.UpdateParametersSmoothed (record);
         recomputing.UpdateParametersSmoothed (record);
+        if (n == 70000)
+            settledFrequency = cached.GetFrequency();
         for (std::size_t ch = 0; ch < 2; ++ch)
         {
             outCached[ch][n] = cached.ProcessSample (outCached[ch][n], ch);

@@ -208,7 +208,7 @@ TEST_F (CompressorFixture, AttackAndReleaseTimeConstants)
         SCOPED_TRACE ("attack " + std::to_string (attack) + " ms, release " + std::to_string (release) + " ms");
         EXPECT_NEAR (TimeToCover (compressor, 1.0f, 0.0, full), attack + 0.5, 0.2 + 0.01 * attack);
 
-        for (int b = 0; b < 200; ++b)
+        for (int b = 0; b < 1000; ++b)
             ProcessBlock (compressor, 1.0f, 1.0f, 24);
         ASSERT_NEAR (compressor.GetGainReduction(), full, 0.01);
         EXPECT_NEAR (TimeToCover (compressor, 0.0f, full, 0.0), release + 0.5, 0.2 + 0.01 * release);

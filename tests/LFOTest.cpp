@@ -76,24 +76,31 @@ INSTANTIATE_TEST_SUITE_P (Shapes,
                                              ShapeCase { "Triangle", &LFO::Modulation::Triangle, [] (double x) { return x < 0.5 ? 2.0 * x : 2.0 * (1.0 - x); } }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// The phase stays in [0, 1) and matches fmod (phase + rate / fs, 1) step for step, bit for bit,
+// with an offset that wraps the shape's argument as well.
 TEST (LFO, PhaseWrapsIntoUnitIntervalAndKeepsTime)
 {
     LFO lfo;
     lfo.prepare ({ 48000.0, 512, 1 });
     lfo.rate = 7.3f;
+    lfo.phaseOffset = 0.9f;
     lfo.exponentialCurve = false;
     lfo.modulation = &LFO::Modulation::Saw;
 
-    double previous = 0.0;
+    double reference = 0.0;
     int wraps = 0;
     for (int n = 1; n <= 48000 * 3; ++n)
     {
-        lfo.NextValue();
+        const float value = lfo.NextValue();
+        const double previous = reference;
+        reference = std::fmod (reference + static_cast<double> (7.3f) / 48000.0, 1.0);
+        if (reference < previous)
+            ++wraps;
+
+        ASSERT_EQ (lfo.phase, reference) << "sample " << n;
+        ASSERT_EQ (value, static_cast<float> (std::fmod (reference + static_cast<double> (0.9f), 1.0))) << "sample " << n;
         ASSERT_GE (lfo.phase, 0.0);
         ASSERT_LT (lfo.phase, 1.0);
-        if (lfo.phase < previous)
-            ++wraps;
-        previous = lfo.phase;
     }
 
     EXPECT_EQ (wraps, 21);  // 3 s at 7.3 Hz

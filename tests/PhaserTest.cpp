@@ -157,7 +157,7 @@ TEST_P (PhaserSweep, NotchFollowsTheTempoSyncedSweep)
         const auto centre = cycleSamples + static_cast<std::size_t> (phase * static_cast<double> (cycleSamples));
         const double notch = FindNotch (input, output, centre - 2048, lo, 0.5 * hi);
         SCOPED_TRACE ("cycle phase " + std::to_string (phase));
-        EXPECT_NEAR (std::log (notch / expected[centre]), 0.0, 0.12)
+        EXPECT_NEAR (std::log (notch / expected[centre]), 0.0, 0.08)
             << "found " << notch << " Hz, expected " << expected[centre] << " Hz";
         found.push_back (notch);
     }

@@ -148,8 +148,8 @@ void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     const auto numChannels = juce::jmin (block.getNumChannels(), writeIndices.size());
     const auto numSamples = block.getNumSamples();
 
-    const double nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b2 / a0;
-    const double na1 = a1 / a0, na2 = a2 / a0;
+    const double nb0 = ratioB0, nb1 = ratioB1, nb2 = ratioB2;
+    const double na1 = ratioA1, na2 = ratioA2;
 
     for (std::size_t ch = 0; ch < numChannels; ++ch)
     {
@@ -187,7 +187,7 @@ float BiquadFilter::ProcessSample (float input, std::size_t channel) noexcept
 
     const double x = input;
     xh[k] = x;
-    const double y = (b0 / a0) * x + (b1 / a0) * xh[k1] + (b2 / a0) * xh[k2] - (a1 / a0) * yh[k1] - (a2 / a0) * yh[k2];
+    const double y = ratioB0 * x + ratioB1 * xh[k1] + ratioB2 * xh[k2] - ratioA1 * yh[k1] - ratioA2 * yh[k2];
     yh[k] = y;
     k = k == 2 ? 0 : k + 1;
 
@@ -230,6 +230,12 @@ void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& paramet
     a0 = k.a0;
     a1 = k.a1;
     a2 = k.a2;
+
+    ratioB0 = b0 / a0;
+    ratioB1 = b1 / a0;
+    ratioB2 = b2 / a0;
+    ratioA1 = a1 / a0;
+    ratioA2 = a2 / a0;
 
     computedFrom = parameters;
     computedFrequency = frequency;

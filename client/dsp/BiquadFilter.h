@@ -134,6 +134,9 @@ private:
 
     double a0 = 1.0, a1 = 0.0, a2 = 0.0;
     double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    // The ratios b0/a0, b1/a0, b2/a0, a1/a0, a2/a0 the difference equation uses, divided once per
+    // coefficient computation instead of once per sample (same values, same bits).
+    double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;
 
     juce::AudioBuffer<double> inputHistory;
     juce::AudioBuffer<double> outputHistory;

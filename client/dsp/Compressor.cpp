@@ -41,8 +41,9 @@ void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
     levelHistory.assign (std::max<std::size_t> (entries, 1), 1.0f);
     historyWriteIndex = 0;
 
-    rmsWindow = kRmsWindowSeconds * sampleRate;
-    peakWindow = kPeakWindowSeconds * sampleRate;
+    // In double first: 0.0005f * 48000 would come out a hair above 24 and add a sample per window.
+    rmsWindow = static_cast<float> (kRmsWindowSeconds * spec.sampleRate);
+    peakWindow = static_cast<float> (kPeakWindowSeconds * spec.sampleRate);
 }
 
 void Compressor::reset() noexcept

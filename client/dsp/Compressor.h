@@ -78,8 +78,8 @@ public:
     // While set, the gain computer is bypassed and the envelope releases towards 0 dB.
     bool forceZeroReduction = false;
 
-    static constexpr float kRmsWindowSeconds = 0.020f;
-    static constexpr float kPeakWindowSeconds = 0.0005f;
+    static constexpr double kRmsWindowSeconds = 0.020;
+    static constexpr double kPeakWindowSeconds = 0.0005;
     static constexpr double kHistorySeconds = 4.0;
 
 private:

@@ -2,6 +2,20 @@
 
 #include <cmath>
 
+namespace
+{
+// fmod (x, 1) with the two common cases done without the library call; the results are the same
+// (for 1 <= x < 2, x - 1 is exact).
+double WrapUnit (double x) noexcept
+{
+    if (x >= 0.0 && x < 1.0)
+        return x;
+    if (x >= 1.0 && x < 2.0)
+        return x - 1.0;
+    return std::fmod (x, 1.0);
+}
+} // namespace
+
 float LFO::Modulation::Sine (float x) noexcept
 {
     return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * x);
@@ -37,8 +51,8 @@ void LFO::reset() noexcept {}
 
 float LFO::NextValue() noexcept
 {
-    phase = std::fmod (phase + rate / sampleRate, 1.0);
-    const auto t = static_cast<float> (std::fmod (phase + phaseOffset, 1.0));
+    phase = WrapUnit (phase + rate / sampleRate);
+    const auto t = static_cast<float> (WrapUnit (phase + phaseOffset));
 
     auto value = easing (modulation (t));
     if (exponentialCurve)

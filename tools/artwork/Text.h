@@ -5,6 +5,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <mutex>
+
 #include "Canvas.h"
 
 namespace art
@@ -43,6 +45,9 @@ struct TextLine
 /** Renders UTF-8 text (ASCII is enough here) at a pixel size, with extra spacing per letter. */
 inline TextLine renderText (Font& font, const std::string& text, float sizePx, float tracking = 0.0f)
 {
+    // FreeType faces are not thread-safe; frames may be painted on two threads.
+    static std::mutex freetype;
+    const std::lock_guard<std::mutex> lock (freetype);
     FT_Set_Char_Size (font.face, 0, (FT_F26Dot6) std::lround (sizePx * 64.0f), 72, 72);
     const int ascent = (int) std::ceil (font.face->size->metrics.ascender / 64.0) + 2;
     const int descent = (int) std::ceil (-font.face->size->metrics.descender / 64.0) + 2;
