@@ -77,7 +77,9 @@ TEST (DelayController, PatternChangesTouchExactlyTheDifferingTaps)
             EXPECT_TRUE (SameTap (tap->parameters, parameters)) << "key " << key;
             EXPECT_FALSE (tap->removing) << "key " << key;
             if (slotsBefore.count (key) > 0)
+            {
                 EXPECT_EQ (tap, slotsBefore[key]) << "a kept key keeps its slot, key " << key;
+            }
         }
 
         for (const auto& [key, slot] : slotsBefore)

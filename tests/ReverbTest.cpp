@@ -160,7 +160,9 @@ TEST (FDN, FeedbackMatrixIsAnOrthogonalHouseholderReflection)
             EXPECT_NEAR (gram (i, j), i == j ? 1.0f : 0.0f, 1.0e-5f);
             EXPECT_FLOAT_EQ (h (i, j), h (j, i));
             if (i != j)
+            {
                 EXPECT_LT (h (i, j), 0.0f);
+            }
         }
     }
     EXPECT_NEAR (trace, 10.0f, 1.0e-5f);
@@ -193,7 +195,7 @@ TEST (FDN, SeedCounterAdvancesAcrossPrepares)
     EXPECT_EQ (first.GetSeedCounter(), 34u);
     int changed = 0;
     for (size_t c = 0; c < 12; ++c)
-        changed += first.GetLineDelay (c) != firstLengths[c] ? 1 : 0;
+        changed += juce::exactlyEqual (first.GetLineDelay (c), firstLengths[c]) ? 0 : 1;
     EXPECT_EQ (changed, 12);
 }
 
@@ -224,6 +226,7 @@ TEST (FDN, DecayTimeFollowsTheFeedbackGain)
         ProcessInBlocks (network, response);
 
         const auto t60 = DecayTime (response, -5.0, -35.0);
+        std::printf ("[ measured ] network T60 at gain %.2f: %.2f s (bounds %.2f to %.2f s)\n", gain, t60, shortest, longest);
         EXPECT_GT (t60, shortest) << "gain " << gain;
         EXPECT_LT (t60, longest) << "gain " << gain;
     }

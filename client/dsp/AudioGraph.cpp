@@ -1,25 +1,365 @@
 #include "AudioGraph.h"
 
+#include <cmath>
+
+#include "dsp/DelayPresets.h"
+
+namespace
+{
+constexpr int kGardenOfEden = 1;
+
+/** Linear map of x in [0, 1] onto [a, b]. */
+float Lerp (float a, float b, float x) noexcept
+{
+    return juce::NormalisableRange<float> (a, b).convertFrom0to1 (x);
+}
+
+float Clamp01 (float x) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, x);
+}
+
+/** Attack of the "okinawa sunset" compressor: 0.4 to 30 ms, with 5 ms in the middle. */
+const juce::NormalisableRange<float> kSunsetAttackRange { 0.4f, 30.0f, 0.0f, 0.37231588f };
+
+const BiquadParameters::Variant kSoftModeLowPass { BiquadParameters::LowPassParameters { 17500.0, 0.2 } };
+
+/** Bypass switches read as "effect off" from half way up. */
+bool IsOff (const juce::AudioParameterBool* parameter) noexcept
+{
+    return parameter->get();
+}
+} // namespace
+
 AudioGraph::AudioGraph (ParameterTree& tree, NotificationQueue& queue)
     : notificationQueue (queue),
-      parameterTree (tree)
+      parameterTree (tree),
+      delay (queue)
 {
 }
 
 AudioGraph::~AudioGraph() = default;
 
-void AudioGraph::prepare (const juce::dsp::ProcessSpec&)
+void AudioGraph::prepare (const juce::dsp::ProcessSpec& spec)
 {
-}
+    sideChainFilter.prepare (spec);
+    softModeFilter.prepare (spec);
+    compressor.prepare (spec);
 
-void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>&)
-{
+    const auto channels = static_cast<int> (spec.numChannels);
+    const auto samples = static_cast<int> (spec.maximumBlockSize);
+    if (sideChainBuffer.getNumChannels() != channels || sideChainBuffer.getNumSamples() != samples)
+        sideChainBuffer.setSize (channels, samples);
+
+    multibandCompressor.prepare (spec);
+    delay.prepare (spec);
+    phaser.prepare (spec);
+    reverb.prepare (spec);
+    tvMetering.prepare (spec);
+
+    softModeFilter.UpdateParameters (kSoftModeLowPass);
+    prepared = true;
 }
 
 void AudioGraph::reset()
 {
+    compressor.reset();
+    multibandCompressor.reset();
+    delay.reset();
+    phaser.reset();
+    reverb.reset();
+    tvMetering.reset();
+    sideChainFilter.reset();
+    softModeFilter.reset();
+
+    // The phaser gives its scratch memory back on reset; nothing runs until prepared again.
+    prepared = false;
 }
 
 void AudioGraph::RefillCompressorHistory() noexcept
 {
+    compressor.RequestHistoryRefill();
+}
+
+void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (! prepared || context.getOutputBlock().getNumChannels() < 2)
+        return;
+
+    delay.tempo = tempo;
+    phaser.tempo = tempo;
+    tempoForTail.store (tempo, std::memory_order_relaxed);
+
+    UpdateSettings();
+    FlushAfterGap();
+
+    ProcessPhaser (context);
+
+    if (delayParameters.mode != delayController.GetMode())
+        delayController.SetMode (delayParameters.mode);
+    ProcessDelay (context);
+
+    ProcessReverb (context);
+    ProcessCompressor (context);
+    ProcessMultibandCompressor (context);
+
+    if (parameterTree.softMode->get())
+        softModeFilter.process (context);
+
+    tvMetering.process (context);
+}
+
+void AudioGraph::UpdateSettings() noexcept
+{
+    const auto& tree = parameterTree;
+    const auto p1 = Clamp01 (tree.main1->get());
+    const auto p2 = Clamp01 (tree.main2->get());
+    const auto p3 = Clamp01 (tree.main3->get());
+    const auto amount = Clamp01 (tree.compressorThreshold->get());
+    const auto garden = tree.sceneSelect->getIndex() != 0;
+
+    auto& c = compressorParameters;
+    c.threshold = -Lerp (0.0f, 40.0f, amount);
+    c.ratio = garden ? 3.298f : 4.734f;
+    c.attack = garden ? 21.37f : kSunsetAttackRange.convertFrom0to1 (1.0f - p2);
+    c.release = 200.0f;
+    c.makeupGain = 8.0f;
+    c.stereoBalance = 0.5f;
+    c.sideChainQuality = garden ? Lerp (0.05f, 0.94f, p2) : 0.636f;
+    c.sideChainFrequency = garden ? Lerp (50.0f, 470.0f, 1.0f - p2) : 56.1f;
+    c.mix = garden ? 1.0f : Lerp (0.5f, 1.0f, p2);
+    c.autoThreshold = tree.compressorAutoThreshold->get();
+    c.detector = 0;
+
+    auto& d = delayParameters;
+    d.mode = tree.delayMode->getIndex();
+    d.tempoSync = tree.delayBpmSync->get();
+    d.syncedLength = tree.delayLengthSynced->get();
+    d.unsyncedLength = tree.delayLengthUnsynced->get();
+    d.cycleScale = DelayPresets::CycleScaleForMode (d.mode);
+    d.cycleBars = DelayPresets::CycleBarsForMode (d.mode);
+    d.feedback = garden ? 0.8309f : 0.4821f;
+    d.modulationDepth = 0.0f;
+    d.modulationRateFactor = 0.0f;
+    d.tone = tree.delayHighPassCutoff->get();
+    d.wetLevel = tree.delayWetLevel->get();
+    d.stereoWidth = tree.delayStereoWidth->get();
+
+    auto& m = multibandCompressorParameters;
+    m.lowMidCrossover = 150.53f;
+    m.midHighCrossover = 500.0f;
+    m.low = { garden ? -33.19f : -28.94f, 4.06f, Lerp (1.2f, 18.0f, 1.0f - p2), 208.1f, 0.0f,
+              garden ? Lerp (0.5f, 1.0f, p2) : 1.0f };
+    m.mid = { garden ? -21.49f : -23.4f, 3.0f, 11.3f, 317.6f, 0.0f, 0.5f };
+    m.high = { Lerp (-40.0f, -24.0f, 1.0f - p1), 1.574f, 15.69f, 200.0f, 0.0f, 0.5f };
+
+    auto& p = phaserParameters;
+    p.direction = tree.phaserMode->getIndex();
+    p.rate = 0.1f;
+    p.notchCount = 4;
+    p.mix = garden ? Lerp (0.0f, 0.5f, p1) : 0.5f;
+    p.lowerFrequency = garden ? Lerp (50.0f, 200.0f, p2) : 100.0f;
+    p.upperFrequency = 18000.0f;
+    p.stereoSpread = 0.0f;
+    p.feedback = garden ? Lerp (0.38f, 0.68f, p1) : 0.0f;
+
+    auto& r = reverbParameters;
+    r.networkFeedbackGain = garden ? Lerp (0.86f, 0.92f, 1.0f - p1) : Lerp (0.45f, 0.8f, p1);
+    r.networkSizeTarget = garden ? 1.0f : Lerp (0.5f, 1.0f, p1);
+    r.diffusionSizeTarget = garden ? Lerp (0.6f, 1.0f, 1.0f - p1) : Lerp (0.6f, 1.0f, p1);
+    r.mix = garden ? Lerp (0.3f, 0.5f, 1.0f - p1) : 0.4255f;
+    r.networkModulationDepthTarget = garden ? Lerp (0.2f, 0.6f, p3) : 0.702f;
+    r.networkModulationRate = garden ? Lerp (0.2f, 0.6f, p3) : 0.247f;
+    r.earlyGain = tree.main3->get();
+    r.networkLowPassQuality = 0.7f;
+    r.networkLowPassFrequency = garden ? Lerp (8400.0f, 12800.0f, 1.0f - p1) : 18000.0f;
+    r.networkHighPassQuality = garden ? 0.7f : Lerp (0.05f, 0.7f, 1.0f - p3);
+    r.networkHighPassFrequency = garden ? Lerp (190.0f, 500.0f, p2) : 244.7f;
+    r.earlyHighPassQuality = garden ? 0.2367f : 0.234f;
+}
+
+void AudioGraph::FlushAfterGap() noexcept
+{
+    const auto now = juce::Time::getApproximateMillisecondCounter();
+    if (realtime && now > lastBlockTime + kGapFlushMilliseconds)
+    {
+        delay.ClearBuffersNoReallocate();
+        reverb.reset();
+    }
+    lastBlockTime = now;
+}
+
+void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (! phaser.idle)
+    {
+        phaser.UpdateParameters (phaserParameters);
+        phaser.process (context);
+    }
+
+    if (! IsOff (parameterTree.phaserBypass))
+    {
+        phaser.enableFadeTarget = 1.0f;
+        phaser.idle = false;
+    }
+    else
+    {
+        phaser.enableFadeTarget = 0.0f;
+        if (phaser.enableFade.currentValue < 0.001f)
+            phaser.idle = true;
+    }
+}
+
+void AudioGraph::ProcessDelay (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (delay.idle)
+    {
+        if (! delay.IsCleared())
+            delay.ClearBuffersNoReallocate();
+    }
+    else
+    {
+        delay.ApplyParameters (delayParameters);
+        delay.process (context);
+    }
+
+    if (! IsOff (parameterTree.delayBypass))
+    {
+        delay.enableTarget = 1.0f;
+        delay.idle = false;
+    }
+    else
+    {
+        delay.enableTarget = 0.0f;
+        if (delay.GetEnableValue() < 0.0001f)
+            delay.idle = true;
+    }
+}
+
+void AudioGraph::ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (reverb.idle)
+    {
+        if (! reverb.WasReset())
+            reverb.reset();
+    }
+    else
+    {
+        reverb.ApplyParameters (reverbParameters);
+        reverb.process (context);
+    }
+
+    if (! IsOff (parameterTree.reverbBypass))
+    {
+        reverb.fadeTarget = 1.0f;
+        reverb.idle = false;
+    }
+    else
+    {
+        reverb.fadeTarget = 0.0f;
+        if (reverb.GetFadeValue() < 0.001f)
+            reverb.idle = true;
+    }
+}
+
+void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (compressor.idle)
+    {
+        compressor.RequestHistoryRefill();
+    }
+    else
+    {
+        const auto& block = context.getOutputBlock();
+        const auto channels = std::min (block.getNumChannels(), static_cast<size_t> (sideChainBuffer.getNumChannels()));
+        const auto samples = std::min (block.getNumSamples(), static_cast<size_t> (sideChainBuffer.getNumSamples()));
+
+        for (size_t ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::copy (sideChainBuffer.getWritePointer (static_cast<int> (ch)),
+                                               block.getChannelPointer (ch), static_cast<int> (samples));
+
+        const BiquadParameters::Variant bandPass {
+            BiquadParameters::BandPassPeakUnityParameters { compressorParameters.sideChainFrequency,
+                                                            compressorParameters.sideChainQuality }
+        };
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            sideChainFilter.UpdateParametersSmoothed (bandPass);
+
+        auto sideChain = juce::dsp::AudioBlock<float> (sideChainBuffer).getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
+        sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (sideChain));
+
+        compressor.ApplyParameters (compressorParameters);
+        compressor.SetSideChain (sideChain);
+        compressor.process (context);
+        compressionMeter.store (compressor.GetGainReduction());
+    }
+
+    if (! IsOff (parameterTree.compressorBypass))
+    {
+        compressor.mixFadeTarget = 1.0f;
+        compressor.idle = false;
+        compressor.forceZeroReduction = false;
+    }
+    else
+    {
+        compressor.mixFadeTarget = 0.0f;
+        compressor.forceZeroReduction = true;
+        if (compressor.mixFade.blockStartValue < 0.001f && compressor.GetGainReduction() > -0.1f)
+        {
+            compressor.idle = true;
+            compressor.forceZeroReduction = false;
+        }
+    }
+}
+
+void AudioGraph::ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (! multibandCompressor.idle)
+    {
+        multibandCompressor.parameters = multibandCompressorParameters;
+        multibandCompressor.process (context);
+    }
+
+    if (! IsOff (parameterTree.multibandCompressorBypass))
+    {
+        multibandCompressor.enableTarget = 1.0f;
+        multibandCompressor.idle = false;
+    }
+    else
+    {
+        multibandCompressor.enableTarget = 0.0f;
+        if (multibandCompressor.GetFadeValue() < 0.001f)
+            multibandCompressor.idle = true;
+    }
+}
+
+double AudioGraph::GetTailSeconds() const noexcept
+{
+    const auto& tree = parameterTree;
+    if (tree.delayBypass == nullptr)
+        return 0.0;
+
+    const auto garden = tree.sceneSelect->getIndex() != 0;
+    double tail = 0.0;
+
+    if (! tree.delayBypass->get())
+    {
+        // Each pass through the line loses at least the feedback path's gain; the echoes of one
+        // cycle are spread over at most one cycle length.
+        const auto mode = tree.delayMode->getIndex();
+        const auto synced = tree.delayBpmSync->get();
+        const auto bpm = synced ? static_cast<double> (tempoForTail.load (std::memory_order_relaxed)) : 120.0;
+        const auto barSeconds = bpm > 0.0 ? 4.0 * 60.0 / bpm * DelayPresets::CycleBarsForMode (mode) * DelayPresets::CycleScaleForMode (mode)
+                                          : static_cast<double> (Delay::kMaximumDelaySeconds);
+        const auto length = static_cast<double> (synced ? tree.delayLengthSynced->get() : tree.delayLengthUnsynced->get());
+        const auto cycleSeconds = length * std::min (barSeconds, static_cast<double> (Delay::kMaximumDelaySeconds));
+        const auto loopGain = static_cast<double> (Delay::kFeedbackPathGain) * (garden ? 0.8309 : 0.4821);
+        const auto repeats = std::ceil (-60.0 / (20.0 * std::log10 (loopGain)));
+        tail += (repeats + 1.0) * cycleSeconds;
+    }
+
+    if (! tree.reverbBypass->get())
+        tail += garden ? 12.0 : 4.0; // the network's decay to -60 dB at its longest, with margin
+
+    return std::min (tail, kMaximumTailSeconds);
 }

@@ -4,10 +4,27 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/BiquadFilter.h"
+#include "dsp/Compressor.h"
+#include "dsp/Delay.h"
+#include "dsp/DelayController.h"
+#include "dsp/MultibandCompressor.h"
+#include "dsp/Phaser.h"
+#include "dsp/Reverb.h"
+#include "dsp/TvMetering.h"
 #include "parameters/ParameterTree.h"
 #include "processor/NotificationQueue.h"
 
-/** The plug-in's effect chain, run in place on every block by the processor. */
+/** The plug-in's effect chain: phaser, delay, reverb, side-chain compressor, multiband
+    compressor, soft-mode low-pass and the TV meter, run in place on every block.
+
+    Before every block the graph turns the macros, the scene and the compression amount into one
+    settings record per effect, keeps the delay's taps in step with the selected pattern and
+    follows each effect's bypass switch with a fade, letting an effect go idle once faded out.
+
+    Audio thread only, except the compression meter and the TV meter (read by the editor) and the
+    compressor's history refill request (made from the message thread).
+*/
 class AudioGraph : public juce::dsp::ProcessorBase
 {
 public:
@@ -18,8 +35,16 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
-    /** Asks the main compressor to refill its level history on its next block. */
+    /** Asks the main compressor to refill its level history on its next block (any thread). */
     void RefillCompressorHistory() noexcept;
+
+    /** How long the output can keep sounding after the input falls silent, for the current
+        settings: the echoes' fall to -60 dB plus the reverb's decay, at most kMaximumTailSeconds.
+        Reads only parameters, so any thread may ask. */
+    double GetTailSeconds() const noexcept;
+
+    static constexpr double kMaximumTailSeconds = 60.0;
+    static constexpr juce::uint32 kGapFlushMilliseconds = 500;
 
     /** Gain reduction of the main compressor in dB (0 or negative); read by the editor. */
     std::atomic<float> compressionMeter { 0.0f };
@@ -27,9 +52,55 @@ public:
     /** Host tempo in BPM, written by the processor before every block (0 = none reported). */
     float tempo = 120.0f;
 
+    /** False during offline rendering: a slow block there is not a pause of the host, so the
+        delay and reverb are not flushed after a gap. Written by the processor. */
+    bool realtime = true;
+
+    // The parts of the chain, for the editor's meters, tests and benchmarks.
+    TvMetering& GetTvMetering() noexcept { return tvMetering; }
+    Compressor& GetCompressor() noexcept { return compressor; }
+    MultibandCompressor& GetMultibandCompressor() noexcept { return multibandCompressor; }
+    Delay& GetDelay() noexcept { return delay; }
+    Phaser& GetPhaser() noexcept { return phaser; }
+    Reverb& GetReverb() noexcept { return reverb; }
+    const DelayController& GetDelayController() const noexcept { return delayController; }
+    const CompressorParameters& GetCompressorParameters() const noexcept { return compressorParameters; }
+    const DelayParameters& GetDelayParameters() const noexcept { return delayParameters; }
+    const MultibandCompressorParameters& GetMultibandCompressorParameters() const noexcept { return multibandCompressorParameters; }
+    const PhaserParameters& GetPhaserParameters() const noexcept { return phaserParameters; }
+    const ReverbParameters& GetReverbParameters() const noexcept { return reverbParameters; }
+
 private:
+    void UpdateSettings() noexcept;
+    void FlushAfterGap() noexcept;
+    void ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void ProcessDelay (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
     NotificationQueue& notificationQueue;
+    TvMetering tvMetering;
     ParameterTree& parameterTree;
+
+    CompressorParameters compressorParameters;
+    DelayParameters delayParameters;
+    MultibandCompressorParameters multibandCompressorParameters;
+    PhaserParameters phaserParameters;
+    ReverbParameters reverbParameters;
+
+    Compressor compressor;
+    juce::AudioBuffer<float> sideChainBuffer;
+    BiquadFilter sideChainFilter;
+    MultibandCompressor multibandCompressor;
+    Delay delay;
+    Phaser phaser;
+    Reverb reverb;
+    DelayController delayController { delay };
+    BiquadFilter softModeFilter;
+    juce::uint32 lastBlockTime = 0;
+    bool prepared = false;
+    std::atomic<float> tempoForTail { 120.0f }; // the tempo of the last block, for other threads
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioGraph)
 };

@@ -130,6 +130,7 @@ void BiquadFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
     sampleRate = static_cast<float> (spec.sampleRate);
     frequency = 1000.0f;
+    glideAtRest = false;
 
     // Peaking at 0 dB: passes the signal unchanged.
     const BiquadParameters::Variant transparent = BiquadParameters::PeakingParameters { 1000.0, 1.0, 0.0 };
@@ -198,13 +199,22 @@ float BiquadFilter::ProcessSample (float input, std::size_t channel) noexcept
 void BiquadFilter::UpdateParameters (const BiquadParameters::Variant& parameters) noexcept
 {
     frequency = static_cast<float> (TargetFrequencyOf (parameters));
+    glideAtRest = false;
     ComputeCoefficients (parameters);
 }
 
 void BiquadFilter::UpdateParametersSmoothed (const BiquadParameters::Variant& parameters) noexcept
 {
     const double target = TargetFrequencyOf (parameters);
-    frequency = static_cast<float> (frequency + (target - frequency) / (kSmoothingTimeSeconds * sampleRate));
+
+    if (alwaysRecompute || ! glideAtRest || target != glideTarget)
+    {
+        const auto next = static_cast<float> (frequency + (target - frequency) / (kSmoothingTimeSeconds * sampleRate));
+        glideAtRest = next == frequency;
+        glideTarget = target;
+        frequency = next;
+    }
+
     ComputeCoefficients (parameters);
 }
 

@@ -98,7 +98,7 @@ public:
     BiquadFilter() = default;
     ~BiquadFilter() override = default;
 
-    // Sizes the histories for spec's channels and sets a transparent peaking response at 1000 Hz.
+    // Sizes the histories for the processing channels and sets a transparent peaking response at 1000 Hz.
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     // Filters every channel of the block in place (no more channels than were prepared).
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
@@ -118,8 +118,8 @@ public:
     float GetFrequency() const noexcept { return frequency; }
     float GetSampleRate() const noexcept { return sampleRate; }
 
-    // Test and benchmark switch: recompute the coefficients on every update even when nothing
-    // changed. The output is bit-identical either way.
+    // Test and benchmark switch: compute the glide step and the coefficients on every update even
+    // when nothing changed. The output is bit-identical either way.
     void SetAlwaysRecomputeCoefficients (bool shouldAlwaysRecompute) noexcept { alwaysRecompute = shouldAlwaysRecompute; }
 
     // Time constant of UpdateParametersSmoothed's frequency glide, in seconds.
@@ -145,5 +145,9 @@ private:
     // What the coefficients were last computed from.
     BiquadParameters::Variant computedFrom;
     float computedFrequency = -1.0f;
+    // Set when a glide step towards glideTarget left the frequency unchanged: the same step from
+    // the same frequency and target would leave it unchanged again.
+    bool glideAtRest = false;
+    double glideTarget = 0.0;
     bool alwaysRecompute = false;
 };

@@ -102,7 +102,9 @@ bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
 double AudioPluginAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    // Echoes and reverb keep sounding after the input stops; hosts that stop calling silent
+    // plug-ins, and offline bounces, must let them ring out.
+    return audioGraph.GetTailSeconds();
 }
 
 void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -120,6 +122,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     const auto position = playHead != nullptr ? playHead->getPosition() : std::nullopt;
     const auto bpm = position.hasValue() ? position->getBpm() : std::nullopt;
     audioGraph.tempo = bpm.hasValue() ? static_cast<float> (*bpm) : 0.0f;
+    audioGraph.realtime = ! isNonRealtime();
 
     if (numInputs == 1 && numOutputs == 2 && buffer.getNumChannels() >= 2)
         buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);

@@ -1,6 +1,7 @@
 // Benchmarks of the shared DSP building blocks at 48 kHz, stereo, 512-sample blocks, with the
-// settings the effect chain uses. Each reports ns per stereo frame ("ns_per_frame") and the
-// real-time factor ("rtf": seconds of audio processed per second of CPU time).
+// settings the effect chain uses. Each reports the time per stereo frame ("time_per_frame", in
+// seconds with an SI prefix) and the real-time factor ("rtf": seconds of audio processed per
+// second of CPU time; printed with a "/s" suffix).
 
 #include "dsp/BiquadFilter.h"
 #include "dsp/BlockSmoother.h"
@@ -48,7 +49,8 @@ struct StereoBlock
 void ReportPerFrame (benchmark::State& state)
 {
     const auto frames = static_cast<double> (kBlockSize);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per stereo frame, printed with an SI prefix (e.g. "13.8n" = 13.8 ns).
+    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rtf"] = benchmark::Counter (frames / kSampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -1,0 +1,198 @@
+#include "dsp/MultibandCompressor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+
+MultibandCompressorParameters Neutral()
+{
+    MultibandCompressorParameters p;
+    for (auto* band : { &p.low, &p.mid, &p.high })
+    {
+        band->ratio = 1.0f;
+        band->makeupGain = 0.0f;
+        band->stereoBalance = 0.5f;
+    }
+    return p;
+}
+
+struct MultibandRig
+{
+    explicit MultibandRig (const MultibandCompressorParameters& settings, float enable = 1.0f)
+    {
+        compressor.prepare ({ kSampleRate, kBlockSize, 2 });
+        compressor.parameters = settings;
+        compressor.enableTarget = enable;
+        compressor.idle = false;
+    }
+
+    void Process (juce::AudioBuffer<float>& buffer)
+    {
+        for (int start = 0; start < buffer.getNumSamples(); start += kBlockSize)
+        {
+            const auto length = std::min (kBlockSize, buffer.getNumSamples() - start);
+            auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+            compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+
+    MultibandCompressor compressor;
+};
+
+juce::AudioBuffer<float> Noise (int length, int seed, float amplitude = 1.0f)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+juce::AudioBuffer<float> Sine (int length, float frequency, float amplitude)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / kSampleRate)));
+    return buffer;
+}
+} // namespace
+
+// With no compression the output is the crossover sum: the low band plus the second crossover's
+// all-pass response to the rest. Built here from separate low-pass, high-pass and all-pass
+// Linkwitz-Riley filters, then checked against the analytic magnitude with sines.
+TEST (MultibandCompressor, NeutralBandsGiveTheCrossoverSum)
+{
+    const auto settings = Neutral();
+    MultibandRig rig (settings);
+
+    // Settle the enable fade (0.1 s) first.
+    auto warmUp = Noise (static_cast<int> (2 * kSampleRate), 13, 0.1f);
+    rig.Process (warmUp);
+
+    using Filter = juce::dsp::LinkwitzRileyFilter<float>;
+    Filter lowPass, highPass, allPass;
+    const std::pair<Filter*, juce::dsp::LinkwitzRileyFilterType> setup[] {
+        { &lowPass, juce::dsp::LinkwitzRileyFilterType::lowpass },
+        { &highPass, juce::dsp::LinkwitzRileyFilterType::highpass },
+        { &allPass, juce::dsp::LinkwitzRileyFilterType::allpass },
+    };
+    for (const auto& [filter, type] : setup)
+    {
+        filter->prepare ({ kSampleRate, kBlockSize, 2 });
+        filter->setType (type);
+    }
+    lowPass.setCutoffFrequency (settings.lowMidCrossover);
+    highPass.setCutoffFrequency (settings.lowMidCrossover);
+    allPass.setCutoffFrequency (settings.midHighCrossover);
+
+    // The reference needs the warm-up's history too.
+    auto reference = warmUp;
+    auto both = Noise (static_cast<int> (2 * kSampleRate), 13, 0.1f);
+    auto signal = Noise (8 * kBlockSize, 14, 0.5f);
+    reference = signal;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < both.getNumSamples() + signal.getNumSamples(); ++i)
+        {
+            const auto x = i < both.getNumSamples() ? both.getSample (c, i) : signal.getSample (c, i - both.getNumSamples());
+            const auto y = lowPass.processSample (c, x) + allPass.processSample (c, highPass.processSample (c, x));
+            if (i >= both.getNumSamples())
+                reference.setSample (c, i - both.getNumSamples(), y);
+        }
+
+    rig.Process (signal);
+
+    // The settled fade stops a hair below 1 (float glide), which leaves ~1e-4 of dry signal.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            ASSERT_NEAR (signal.getSample (c, i), reference.getSample (c, i), 2.0e-4f) << c << ", " << i;
+
+    // Magnitude against the analytic response. The filters are the trapezoidal state-variable kind,
+    // so the digital response is the analogue prototype at the pre-warped frequency. Because the
+    // low band skips the second crossover's phase shift the sum is not flat: it dips by almost
+    // 1 dB around the low/mid crossover.
+    const auto analyticDb = [&] (double frequency)
+    {
+        using Complex = std::complex<double>;
+        const auto warp = [] (double f) { return std::tan (juce::MathConstants<double>::pi * f / kSampleRate); };
+        const Complex s1 { 0.0, warp (frequency) / warp (settings.lowMidCrossover) };
+        const Complex s2 { 0.0, warp (frequency) / warp (settings.midHighCrossover) };
+        const auto butterworth = [] (Complex s) { return s * s + std::sqrt (2.0) * s + 1.0; };
+        const auto low = 1.0 / (butterworth (s1) * butterworth (s1));
+        const auto high = (s1 * s1) * (s1 * s1) / (butterworth (s1) * butterworth (s1));
+        const auto allPass = (s2 * s2 - std::sqrt (2.0) * s2 + 1.0) / butterworth (s2);
+        return 20.0 * std::log10 (std::abs (low + allPass * high));
+    };
+
+    for (const auto frequency : { 40.0f, 150.53f, 300.0f, 500.0f, 2000.0f, 12000.0f })
+    {
+        MultibandRig sineRig (settings);
+        auto sine = Sine (static_cast<int> (kSampleRate), frequency, 0.5f);
+        sineRig.Process (sine);
+        const auto level = sine.getRMSLevel (0, sine.getNumSamples() / 2, sine.getNumSamples() / 2);
+        EXPECT_NEAR (20.0f * std::log10 (level / (0.5f / std::sqrt (2.0f))), analyticDb (frequency), 0.03) << frequency;
+    }
+    EXPECT_LT (analyticDb (200.0), -0.5); // the documented dip, so a "fix" is noticed here
+}
+
+// With the fade at 0 the compressor is bit-transparent, even while its bands compress hard.
+TEST (MultibandCompressor, FadeZeroIsBitTransparent)
+{
+    MultibandCompressorParameters loud; // default bands: −20 dB threshold, ratio 4, +5 dB makeup
+    MultibandRig rig (loud, 0.0f);
+    auto buffer = Noise (20 * kBlockSize, 15);
+    const juce::AudioBuffer<float> input (buffer);
+    rig.Process (buffer);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i));
+}
+
+// Each band is compressed by its own level: a loud bass is pulled down while a quiet treble
+// through the same processor keeps its level.
+TEST (MultibandCompressor, BandsCompressIndependently)
+{
+    auto settings = Neutral();
+    settings.low.threshold = -30.0f;
+    settings.low.ratio = 4.0f;
+    settings.low.stereoBalance = 0.0f; // mid only: an identical L/R signal is fully compressed
+    settings.high.threshold = -20.0f;
+    settings.high.ratio = 4.0f;
+    settings.high.stereoBalance = 0.0f;
+
+    const auto levelDb = [&] (float frequency, float amplitude)
+    {
+        MultibandRig rig (settings);
+        auto sine = Sine (static_cast<int> (2 * kSampleRate), frequency, amplitude);
+        rig.Process (sine);
+        const auto rms = sine.getRMSLevel (0, sine.getNumSamples() / 2, sine.getNumSamples() / 2);
+        return 20.0f * std::log10 (rms / (amplitude / std::sqrt (2.0f)));
+    };
+
+    EXPECT_LT (levelDb (50.0f, 0.7f), -10.0f);   // ~27 dB over the threshold at ratio 4
+    EXPECT_NEAR (levelDb (6000.0f, 0.01f), 0.0f, 0.1f); // 40 dB under the high band's threshold
+}
+
+TEST (MultibandCompressor, ProcessDoesNotAllocate)
+{
+    MultibandRig rig (MultibandCompressorParameters {});
+    auto buffer = Noise (kBlockSize, 16);
+
+    for (int i = 0; i < 50; ++i)
+    {
+        rig.compressor.parameters.lowMidCrossover = i % 2 == 0 ? 150.53f : 200.0f;
+        AllocationCounter counter;
+        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, static_cast<size_t> (i % 3 == 0 ? 64 : kBlockSize));
+        rig.compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+        ASSERT_EQ (counter.count(), 0);
+    }
+}
