@@ -8,7 +8,26 @@ RENDER    := $(BUILD_DIR)/bin/lunavere-render
 DEMO_DIR  := $(BUILD_DIR)/demo
 ARTEFACTS := $(BUILD_DIR)/Lunavere_artefacts/Release
 
-.PHONY: all setup configure build demo test bench install clean
+# Robustness jobs (see README, "Sanitizers, fuzzing and soak"). Each sanitizer has its own tree.
+# BUILD_LOCK is prefixed to every build command (e.g. BUILD_LOCK="flock /tmp/some.lock" where
+# several people build on one machine).
+BUILD_LOCK   ?=
+ASAN_DIR     ?= build-asan
+TSAN_DIR     ?= build-tsan
+FUZZ_SECONDS ?= 60
+SOAK_MINUTES ?= 60
+XVFB         := xvfb-run -a -s "-screen 0 1920x1080x24"
+SAN_CMAKE     = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+                -DCMAKE_PROJECT_Lunavere_INCLUDE=$(CURDIR)/cmake/Sanitizers.cmake -DLUNAVERE_SANITIZER=$(1)
+SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
+                ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp \
+                TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
+# The tests that run several threads at once: ThreadSanitizer's share of the suite.
+TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*
+
+.PHONY: all setup configure build demo test bench install clean asan tsan fuzz soak
 
 all: build
 
@@ -49,6 +68,40 @@ install: build
 		rm -rf $(HOME)/.local/bin/Resources; \
 		cp -a $(ARTEFACTS)/Standalone/Resources $(HOME)/.local/bin/Resources; fi
 	@echo "installed into ~/.vst3, ~/.lv2 and ~/.local/bin"
+
+# AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite.
+$(ASAN_DIR)/CMakeCache.txt:
+	@$(MAKE) --no-print-directory setup
+	$(BUILD_LOCK) cmake -S . -B $(ASAN_DIR) $(call SAN_CMAKE,address)
+
+asan: setup $(ASAN_DIR)/CMakeCache.txt
+	$(BUILD_LOCK) cmake --build $(ASAN_DIR) -j $(JOBS) --target lunavere_tests
+	@mkdir -p $(ASAN_DIR)/test-tmp
+	cd $(ASAN_DIR) && $(call SAN_ENV,$(ASAN_DIR)) $(XVFB) tests/lunavere_tests
+
+# ThreadSanitizer over the threaded tests.
+$(TSAN_DIR)/CMakeCache.txt:
+	@$(MAKE) --no-print-directory setup
+	$(BUILD_LOCK) cmake -S . -B $(TSAN_DIR) $(call SAN_CMAKE,thread)
+
+tsan: setup $(TSAN_DIR)/CMakeCache.txt
+	$(BUILD_LOCK) cmake --build $(TSAN_DIR) -j $(JOBS) --target lunavere_tests
+	@mkdir -p $(TSAN_DIR)/test-tmp
+	cd $(TSAN_DIR) && $(call SAN_ENV,$(TSAN_DIR)) $(XVFB) tests/lunavere_tests --gtest_filter='$(TSAN_TESTS)'
+
+# libFuzzer on the saved-state parser for FUZZ_SECONDS (default 60), in the AddressSanitizer tree.
+# New inputs collect in $(ASAN_DIR)/fuzz-corpus, crashes in $(ASAN_DIR)/fuzz-artifacts.
+fuzz: setup $(ASAN_DIR)/CMakeCache.txt
+	$(BUILD_LOCK) cmake --build $(ASAN_DIR) -j $(JOBS) --target lunavere-fuzz-state
+	@mkdir -p $(ASAN_DIR)/fuzz-corpus $(ASAN_DIR)/fuzz-artifacts
+	$(call SAN_ENV,$(ASAN_DIR)) $(ASAN_DIR)/bin/lunavere-fuzz-state -max_total_time=$(FUZZ_SECONDS) \
+		-dict=tests/fuzz/state.dict -max_len=8192 -print_final_stats=1 \
+		-artifact_prefix=$(ASAN_DIR)/fuzz-artifacts/ $(ASAN_DIR)/fuzz-corpus tests/fuzz/corpus
+
+# SOAK_MINUTES (default 60) of audio rendered offline with every parameter automated.
+soak: configure
+	$(BUILD_LOCK) cmake --build $(BUILD_DIR) -j $(JOBS) --target lunavere-soak
+	$(BUILD_DIR)/bin/lunavere-soak --minutes $(SOAK_MINUTES)
 
 clean:
 	rm -rf $(BUILD_DIR)

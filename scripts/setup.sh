@@ -15,6 +15,7 @@ IMMER_VERSION=0.8.1
 
 PACKAGES=(
   build-essential cmake pkg-config ccache dpkg-dev git
+  clang libclang-rt-14-dev
   libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libgl-dev libgl1-mesa-dri
   libjpeg-dev libpng-dev zlib1g-dev

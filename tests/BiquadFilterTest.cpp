@@ -370,3 +370,21 @@ TEST (BiquadFilter, ProcessingAndUpdatesDoNotAllocate)
     }
     EXPECT_EQ (allocations.count(), 0);
 }
+
+TEST (BiquadFilter, CornersAboveNyquistStayStable)
+{
+    // An 18 kHz corner at a 22.05 kHz sample rate lies above Nyquist; the filter must not blow up.
+    for (const BiquadParameters::Variant record : { BiquadParameters::Variant { BiquadParameters::LowPassParameters { 18000.0, 0.2 } },
+                                                    BiquadParameters::Variant { BiquadParameters::AllPassParameters { 17500.0, 0.7 } },
+                                                    BiquadParameters::Variant { BiquadParameters::HighPassParameters { 30000.0, 0.7 } } })
+    {
+        BiquadFilter filter;
+        filter.prepare ({ 22050.0, 512, 1 });
+        filter.UpdateParameters (record);
+        juce::Random random (3);
+        float peak = 0.0f;
+        for (int i = 0; i < 22050; ++i)
+            peak = std::max (peak, std::abs (filter.ProcessSample (random.nextFloat() - 0.5f, 0)));
+        EXPECT_LT (peak, 4.0f) << "record " << record.index();
+    }
+}

@@ -76,3 +76,19 @@ TEST (BlockSmoother, MonoUseIsAContinuousOnePole)
         blockwise.commit();
     }
 }
+
+TEST (BlockSmoother, ArrivesExactlyAtLargeTargets)
+{
+    // A delay of 48000 samples smoothed over 0.2 s: float rounding must not leave it short.
+    BlockSmoother smoother (0.2f);
+    smoother.sampleRate = 48000.0;
+    float value = 0.0f;
+    for (int i = 0; i < 48000 * 6; ++i)
+        value = smoother.next (48000.0f, 0);
+    EXPECT_EQ (value, 48000.0f);
+
+    // Without the rounding stall, the first steps still follow the one-pole law exactly.
+    BlockSmoother fresh (0.2f);
+    fresh.sampleRate = 48000.0;
+    EXPECT_FLOAT_EQ (fresh.next (48000.0f, 0), 48000.0f / 9600.0f);
+}

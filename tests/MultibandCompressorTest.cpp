@@ -140,7 +140,7 @@ TEST (MultibandCompressor, NeutralBandsGiveTheCrossoverSum)
         const auto level = sine.getRMSLevel (0, sine.getNumSamples() / 2, sine.getNumSamples() / 2);
         EXPECT_NEAR (20.0f * std::log10 (level / (0.5f / std::sqrt (2.0f))), analyticDb (frequency), 0.03) << frequency;
     }
-    EXPECT_LT (analyticDb (200.0), -0.5); // the documented dip, so a "fix" is noticed here
+    EXPECT_LT (analyticDb (200.0), -0.5); // the intended dip: a change of the band split shows up here
 }
 
 // With the fade at 0 the compressor is bit-transparent, even while its bands compress hard.

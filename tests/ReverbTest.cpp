@@ -36,7 +36,7 @@ Matrix Transposed (const Matrix& m)
     return result;
 }
 
-// Seeds the reverb's random sources for one test and restores the documented behaviour after.
+// Seeds the reverb's random sources for one test and restores the default sources after.
 struct ScopedReverbSeed
 {
     explicit ScopedReverbSeed (std::uint64_t seed) { ReverbRandom::SetSeed (seed); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/DelayPresets.h"
+#include "dsp/SampleChecks.h"
 
 namespace
 {
@@ -23,6 +24,20 @@ float Clamp01 (float x) noexcept
 const juce::NormalisableRange<float> kSunsetAttackRange { 0.4f, 30.0f, 0.0f, 0.37231588f };
 
 const BiquadParameters::Variant kSoftModeLowPass { BiquadParameters::LowPassParameters { 17500.0, 0.2 } };
+
+/** After a module ran: if non-finite samples came out of it (NaN or infinity at the input, or
+    born in a feedback loop), its state is cleared with `recover` and the block is silenced, so
+    nothing downstream is poisoned and the module starts clean with the next block. */
+template <typename Recover>
+void KeepFinite (const juce::dsp::ProcessContextReplacing<float>& context, Recover&& recover) noexcept
+{
+    auto& block = context.getOutputBlock();
+    if (! SampleChecks::AllFinite (block))
+    {
+        recover();
+        block.clear();
+    }
+}
 
 /** Bypass switches read as "effect off" from half way up. */
 bool IsOff (const juce::AudioParameterBool* parameter) noexcept
@@ -94,17 +109,30 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     FlushAfterGap();
 
     ProcessPhaser (context);
+    KeepFinite (context, [this] { phaser.ClearFilterState(); });
 
     if (delayParameters.mode != delayController.GetMode())
         delayController.SetMode (delayParameters.mode);
     ProcessDelay (context);
+    KeepFinite (context, [this] { delay.ClearBuffersNoReallocate(); });
 
     ProcessReverb (context);
+    KeepFinite (context, [this] { reverb.reset(); });
+
     ProcessCompressor (context);
+    KeepFinite (context, [this] {
+        compressor.reset();
+        sideChainFilter.reset();
+    });
+
     ProcessMultibandCompressor (context);
+    KeepFinite (context, [this] { multibandCompressor.ClearFilterState(); });
 
     if (parameterTree.softMode->get())
+    {
         softModeFilter.process (context);
+        KeepFinite (context, [this] { softModeFilter.reset(); });
+    }
 
     tvMetering.process (context);
 }
@@ -180,7 +208,10 @@ void AudioGraph::UpdateSettings() noexcept
 
 void AudioGraph::FlushAfterGap() noexcept
 {
-    const auto now = juce::Time::getApproximateMillisecondCounter();
+    // The exact counter: the approximate one only moves when some other JUCE code reads the exact
+    // one (timers, an open editor), so in a host with our window closed it can stand still and
+    // then jump, which would flush the echoes in the middle of playback.
+    const auto now = juce::Time::getMillisecondCounter();
     if (realtime && now > lastBlockTime + kGapFlushMilliseconds)
     {
         delay.ClearBuffersNoReallocate();
@@ -359,7 +390,7 @@ double AudioGraph::GetTailSeconds() const noexcept
     }
 
     if (! tree.reverbBypass->get())
-        tail += garden ? 12.0 : 4.0; // the network's decay to -60 dB at its longest, with margin
+        tail += garden ? 10.0 : 4.0; // the network's decay to -60 dB at its longest (8.7 s and 3.4 s), with margin
 
     return std::min (tail, kMaximumTailSeconds);
 }

@@ -55,7 +55,9 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
 {
     using namespace BiquadParameters;
 
-    const float ratio = frequency / sampleRate;
+    // The cookbook formulas hold for 0 < f < fs/2 only; a corner above Nyquist (an 18 kHz low-pass
+    // at 22.05 kHz) would give an unstable filter, so it stays just below instead.
+    const float ratio = juce::jlimit (1.0e-6f, 0.49f, frequency / sampleRate);
     const double w = juce::MathConstants<double>::twoPi * static_cast<double> (ratio);
     const double c = std::cos (w);
     const double s = std::sin (w);
@@ -64,7 +66,7 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
         [c, s] (const auto& record) -> Coefficients
         {
             using Record = std::decay_t<decltype (record)>;
-            const double q = record.q;
+            const double q = std::max (record.q, 1.0e-3);
             const double alpha = s / (2.0 * q);
 
             if constexpr (std::is_same_v<Record, LowPassParameters>)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // One-pole parameter smoother that gives every channel of a block the same trajectory.
 //
 // Owners step it once per sample inside each channel's loop with next(target, channel). The first
@@ -26,7 +28,14 @@ public:
             lastChannel = channel;
         }
 
-        currentValue = static_cast<float> (value + (target - value) / (timeConstant * sampleRate));
+        auto stepped = static_cast<float> (value + (target - value) / (timeConstant * sampleRate));
+
+        // Near the target a step can round back to the same float and the glide would stall short
+        // of it (a delay time 30 samples off, for one); move on by the smallest step instead.
+        if (stepped == value && value != target)
+            stepped = std::nextafter (value, target);
+
+        currentValue = stepped;
         return currentValue;
     }
 

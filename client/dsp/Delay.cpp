@@ -11,7 +11,7 @@ inline float PanGain (float pan, std::size_t channel) noexcept
     const auto e = (pan + 1.0f) * 0.5f;
     switch (channel)
     {
-        case 0: return 2.0f * std::min (e, 0.5f);
+        case 0: return 2.0f * std::min (1.0f - e, 0.5f);
         case 1: return 2.0f * std::min (e, 0.5f);
         default: return 0.0f;
     }

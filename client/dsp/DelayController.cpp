@@ -7,7 +7,7 @@ DelayController::DelayController (Delay& delayToControl)
 {
 }
 
-void DelayController::SetMode (int newMode) noexcept
+void DelayController::SetMode (int newMode)
 {
     if (newMode == mode)
         return;
@@ -19,7 +19,7 @@ void DelayController::SetMode (int newMode) noexcept
     mode = newMode;
 }
 
-void DelayController::ApplyPattern (const DelayPresets::TapMap& newPattern) noexcept
+void DelayController::ApplyPattern (const DelayPresets::TapMap& newPattern)
 {
     if (newPattern.identity() != pattern.identity())
     {

@@ -16,11 +16,11 @@ public:
 
     /** Applies the pattern of newMode when it differs from the current mode: diff, then flush.
         A mode above 4 (or below 0) keeps the taps but still flushes and is remembered. */
-    void SetMode (int newMode) noexcept;
+    void SetMode (int newMode);
 
     /** Walks the difference from the registered pattern to newPattern and makes it current.
         Does not flush the delay. */
-    void ApplyPattern (const DelayPresets::TapMap& newPattern) noexcept;
+    void ApplyPattern (const DelayPresets::TapMap& newPattern);
 
     int GetMode() const noexcept { return mode; }
     const DelayPresets::TapMap& GetPattern() const noexcept { return pattern; }

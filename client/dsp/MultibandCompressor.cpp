@@ -104,6 +104,13 @@ void MultibandCompressor::reset() noexcept
         compressor->reset();
 }
 
+void MultibandCompressor::ClearFilterState() noexcept
+{
+    lowMidCrossover.reset();
+    midHighCrossover.reset();
+    reset();
+}
+
 void MultibandCompressor::ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept
 {
     compressor.ApplyBandParameters (band.threshold, band.ratio, band.attack, band.release, band.makeupGain, band.stereoBalance);

@@ -45,6 +45,10 @@ public:
     // Resets the three band compressors; crossovers, buffers and the fade keep their state.
     void reset() noexcept override;
 
+    // Clears the crossovers' state as well as the band compressors': the recovery after
+    // non-finite samples got into the filters.
+    void ClearFilterState() noexcept;
+
     // The enable fade's current value (the bypass rule's idle test).
     float GetFadeValue() const noexcept { return enableFade.currentValue; }
 

@@ -71,6 +71,14 @@ void Phaser::reset()
     windowBuffer = juce::AudioBuffer<float>();
 }
 
+void Phaser::ClearFilterState() noexcept
+{
+    for (auto& notch : notches)
+        for (auto& filter : notch.allPassFilters)
+            filter.reset();
+    std::fill (lastWet.begin(), lastWet.end(), 0.0f);
+}
+
 //==============================================================================
 void Phaser::UpdateParameters (const PhaserParameters& parameters) noexcept
 {

@@ -64,6 +64,10 @@ public:
     // LFO phases and notch fades survive.
     void reset() override;
 
+    // Clears the notch filters and the feedback memory without touching the scratch buffers, the
+    // LFO phases or the fades: the recovery after non-finite samples got into the loop.
+    void ClearFilterState() noexcept;
+
     // Applies the graph's record: notch count, direction, mix, range, spread, feedback, and the
     // tempo-derived rate and phase offsets of every active notch.
     void UpdateParameters (const PhaserParameters& parameters) noexcept;

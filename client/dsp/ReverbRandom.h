@@ -18,7 +18,7 @@ public:
     /** Makes the following draws deterministic, starting a fresh sequence from seed. */
     static void SetSeed (std::uint64_t seed) noexcept;
 
-    /** Returns to the documented non-deterministic sources. */
+    /** Returns to the default, non-deterministic sources. */
     static void ClearSeed() noexcept;
 
     static bool IsSeeded() noexcept;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/SampleChecks.h"
+
 const juce::Identifier AudioPluginAudioProcessor::kParameterIdentifier { "lnvr_parameters" };
 
 namespace
@@ -153,6 +155,10 @@ void AudioPluginAudioProcessor::ProcessChunk (juce::dsp::AudioBlock<float> block
 
     audioGraph.process (juce::dsp::ProcessContextReplacing<float> (block));
     ApplyTrim (block);
+
+    // The host never gets NaN or infinity from us, whatever came in.
+    if (! SampleChecks::AllFinite (block))
+        block.clear();
 
     if (! showPre && ! logoPlaying.load())
         scopePeak.store (ScopePeakOf (block));

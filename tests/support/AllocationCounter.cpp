@@ -3,8 +3,23 @@
 #include <cstdlib>
 #include <new>
 
-// The test binary replaces the global allocation functions with counting forwarders to glibc's
-// allocator. The counters are plain thread-locals of the executable (no allocation on first use).
+// Sanitizer runtimes bring their own allocator, which must not be bypassed; there the counting
+// comes from the runtime's allocation hook instead of replaced allocation functions.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define LUNAVERE_SANITIZED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define LUNAVERE_SANITIZED 1
+ #endif
+#endif
+
+#if LUNAVERE_SANITIZED
+ #include <sanitizer/allocator_interface.h>
+#endif
+
+// Normally the test binary replaces the global allocation functions with counting forwarders to
+// glibc's allocator. The counters are plain thread-locals of the executable (no allocation on
+// first use).
 namespace
 {
 thread_local long allocationCount = 0;
@@ -16,6 +31,17 @@ inline void CountAllocation() noexcept
         ++allocationCount;
 }
 } // namespace
+
+#if LUNAVERE_SANITIZED
+
+namespace
+{
+void OnSanitizerMalloc (const volatile void*, size_t) { CountAllocation(); }
+void OnSanitizerFree (const volatile void*) {}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (OnSanitizerMalloc, OnSanitizerFree);
+} // namespace
+
+#else
 
 extern "C"
 {
@@ -101,6 +127,8 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+#endif // LUNAVERE_SANITIZED
 
 AllocationCounter::AllocationCounter()
     : startCount (allocationCount)

@@ -1,0 +1,63 @@
+# lunavere-hostcheck: a small plug-in host of our own that loads the BUILT VST3 and LV2 bundles
+# through JUCE's hosting, as a DAW would, and checks them (tools/hostcheck). It is a separate
+# program with its own copy of the JUCE modules (compiled once, with plug-in hosting switched on),
+# so it sees the plug-in exactly as an outside host does. CTest runs it once per format, under the
+# X server that `make test` provides (the editor check opens windows).
+#
+# Not built into sanitizer builds: a sanitized plug-in cannot be loaded into an ordinary host.
+# Those builds get the state fuzzer instead (cmake/Fuzz.cmake; it needs the plug-in library, so it
+# is defined here, after the plug-in).
+include(${CMAKE_CURRENT_LIST_DIR}/Fuzz.cmake)
+# The soak run's renderer (cmake/Soak.cmake) goes with these robustness jobs.
+include(${CMAKE_CURRENT_LIST_DIR}/Soak.cmake)
+if(LUNAVERE_SANITIZER OR APPLE OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/HostCheck.cpp)
+    return()
+endif()
+
+juce_add_console_app(lunavere-hostcheck PRODUCT_NAME "lunavere-hostcheck")
+target_sources(lunavere-hostcheck PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/HostCheck.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/RealtimeProbe.cpp)
+target_compile_definitions(lunavere-hostcheck PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0)
+target_include_directories(lunavere-hostcheck PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(lunavere-hostcheck PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags
+    ${CMAKE_DL_LIBS})
+# The probe's malloc and pthread_mutex_lock must be visible to the plug-in it loads with dlopen.
+target_link_options(lunavere-hostcheck PRIVATE
+    "LINKER:--export-dynamic-symbol=malloc,--export-dynamic-symbol=calloc,--export-dynamic-symbol=realloc"
+    "LINKER:--export-dynamic-symbol=memalign,--export-dynamic-symbol=aligned_alloc,--export-dynamic-symbol=posix_memalign"
+    "LINKER:--export-dynamic-symbol=pthread_mutex_lock")
+set_target_properties(lunavere-hostcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# `make test` builds everything before CTest runs; the bundles must exist before the checks.
+add_dependencies(lunavere-hostcheck Lunavere_VST3 Lunavere_LV2)
+
+if(NOT DEFINED LUNAVERE_BUILD_TESTS OR LUNAVERE_BUILD_TESTS) # the option is declared after this file
+    # The VST3 library sits in Lunavere.vst3/Contents/<arch>-linux; the LV2 one in Lunavere.lv2.
+    foreach(format VST3 LV2)
+        if(format STREQUAL "VST3")
+            set(bundle "$<TARGET_FILE_DIR:Lunavere_VST3>/../..")
+        else()
+            set(bundle "$<TARGET_FILE_DIR:Lunavere_LV2>")
+        endif()
+        add_test(NAME HostCheck.${format}
+                 COMMAND lunavere-hostcheck ${format} ${bundle})
+        # HOME points at an empty folder: JUCE's LV2 host also loads ~/.lv2, where an installed
+        # copy of the plug-in would shadow the one just built.
+        set_tests_properties(HostCheck.${format} PROPERTIES
+            TIMEOUT 900
+            ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/hostcheck-home"
+            FAIL_REGULAR_EXPRESSION "\\] FAIL ")
+    endforeach()
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/hostcheck-home)
+endif()

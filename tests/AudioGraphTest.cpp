@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "processor/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlock = 512;
+
+/** A prepared processor whose graph the tests drive block by block. */
+struct Chain
+{
+    explicit Chain (double sampleRate = kSampleRate, int block = kBlock)
+        : blockSize (block)
+    {
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void Process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
+
+    /** Runs `blocks` blocks of silence. */
+    void Silence (int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            Process (buffer);
+        }
+    }
+
+    AudioGraph& Graph() { return processor.audioGraph; }
+
+    int blockSize;
+    TestPlayHead playHead;
+    AudioPluginAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+juce::AudioBuffer<float> Noise (int numSamples, juce::Random& random, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+    return buffer;
+}
+} // namespace
+
+TEST (AudioGraph, SettingsFollowTheMacrosInBothScenes)
+{
+    struct Case
+    {
+        int scene;
+        float p1, p2, p3;
+        float attack, sideChainFrequency, phaserMix, reverbFeedback, delayFeedback, highThreshold;
+    };
+    const Case cases[] = {
+        { 0, 0.5f, 0.0f, 0.5f, 30.0f, 56.1f, 0.5f, 0.625f, 0.4821f, -32.0f },
+        { 0, 0.5f, 1.0f, 0.5f, 0.4f, 56.1f, 0.5f, 0.625f, 0.4821f, -32.0f },
+        { 0, 0.0f, 0.5f, 0.5f, 5.0f, 56.1f, 0.5f, 0.45f, 0.4821f, -24.0f },
+        { 0, 1.0f, 0.5f, 0.5f, 5.0f, 56.1f, 0.5f, 0.8f, 0.4821f, -40.0f },
+        { 1, 0.0f, 0.0f, 0.5f, 21.37f, 470.0f, 0.0f, 0.92f, 0.8309f, -24.0f },
+        { 1, 1.0f, 1.0f, 0.5f, 21.37f, 50.0f, 0.5f, 0.86f, 0.8309f, -40.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Chain chain;
+        SetParameter (chain.processor, "scene_select", (float) c.scene);
+        SetParameter (chain.processor, "main_1", c.p1);
+        SetParameter (chain.processor, "main_2", c.p2);
+        SetParameter (chain.processor, "main_3", c.p3);
+        chain.Silence (1);
+
+        const auto& graph = chain.Graph();
+        SCOPED_TRACE (testing::Message() << "scene " << c.scene << " p1 " << c.p1 << " p2 " << c.p2);
+        EXPECT_NEAR (graph.GetCompressorParameters().attack, c.attack, c.attack * 0.01f);
+        EXPECT_NEAR (graph.GetCompressorParameters().sideChainFrequency, c.sideChainFrequency, 1e-3f);
+        EXPECT_NEAR (graph.GetPhaserParameters().mix, c.phaserMix, 1e-6f);
+        EXPECT_NEAR (graph.GetReverbParameters().networkFeedbackGain, c.reverbFeedback, 1e-6f);
+        EXPECT_NEAR (graph.GetDelayParameters().feedback, c.delayFeedback, 1e-6f);
+        EXPECT_NEAR (graph.GetMultibandCompressorParameters().high.threshold, c.highThreshold, 1e-4f);
+        EXPECT_FLOAT_EQ (graph.GetReverbParameters().earlyGain, c.p3);
+    }
+}
+
+TEST (AudioGraph, EverythingBypassedFromTheStartPassesTheBlockUnchanged)
+{
+    Chain chain;
+    BypassAllEffects (chain.processor);
+    juce::Random random (11);
+    for (int b = 0; b < 50; ++b)
+    {
+        auto buffer = Noise (kBlock, random);
+        const juce::AudioBuffer<float> input (buffer);
+        chain.Graph().process (juce::dsp::ProcessContextReplacing<float> (*std::make_unique<juce::dsp::AudioBlock<float>> (buffer)));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kBlock; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << b;
+    }
+    EXPECT_EQ (chain.Graph().compressionMeter.load(), 0.0f);
+}
+
+TEST (AudioGraph, BypassFadesGoIdleAndResume)
+{
+    Chain chain;
+    juce::Random random (12);
+    const auto run = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto buffer = Noise (kBlock, random, 0.3f);
+            chain.Process (buffer);
+        }
+    };
+    run (2);
+    auto& graph = chain.Graph();
+    EXPECT_FALSE (graph.GetPhaser().idle);
+    EXPECT_FALSE (graph.GetDelay().idle);
+    EXPECT_FALSE (graph.GetReverb().idle);
+    EXPECT_FALSE (graph.GetCompressor().idle);
+    EXPECT_FALSE (graph.GetMultibandCompressor().idle);
+
+    BypassAllEffects (chain.processor);
+    // The slowest fades (100 ms) fall below 0.001 after about 0.69 s; the compressor also waits
+    // for its gain reduction to release (200 ms time constant).
+    run (static_cast<int> (2.5 * kSampleRate / kBlock));
+    EXPECT_TRUE (graph.GetPhaser().idle);
+    EXPECT_TRUE (graph.GetDelay().idle);
+    EXPECT_TRUE (graph.GetReverb().idle);
+    EXPECT_TRUE (graph.GetCompressor().idle);
+    EXPECT_TRUE (graph.GetMultibandCompressor().idle);
+    EXPECT_FALSE (graph.GetCompressor().forceZeroReduction);
+
+    for (auto id : { "c_bypass", "d_bypass", "mc_bypass", "p_bypass", "r_bypass" })
+        SetParameter (chain.processor, id, 0.0f);
+    run (1);
+    EXPECT_FALSE (graph.GetPhaser().idle);
+    EXPECT_FALSE (graph.GetDelay().idle);
+    EXPECT_FALSE (graph.GetCompressor().idle);
+    run (static_cast<int> (1.0 * kSampleRate / kBlock));
+    EXPECT_GT (graph.GetPhaser().enableFade.currentValue, 0.99f);
+    EXPECT_GT (graph.GetDelay().GetEnableValue(), 0.99f);
+    EXPECT_GT (graph.GetReverb().GetFadeValue(), 0.99f);
+}
+
+TEST (AudioGraph, SwitchingToSimpleEarlyFlushesWithoutTapChanges)
+{
+    Chain chain;
+    for (auto id : { "c_bypass", "mc_bypass", "p_bypass", "r_bypass" })
+        SetParameter (chain.processor, id, 1.0f);
+    chain.Silence (20); // fades in
+
+    const auto* tap = chain.Graph().GetDelay().FindTap (0);
+    ASSERT_NE (tap, nullptr);
+    const auto tapsBefore = chain.Graph().GetDelay().GetNumRegisteredTaps();
+
+    // An impulse goes into the line...
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    chain.Process (buffer);
+
+    // ...then the mode changes, which clears the line: no echo comes back a second later.
+    SetParameter (chain.processor, "d_mode", 2.0f);
+    float echo = 0.0f;
+    for (int b = 0; b < static_cast<int> (1.5 * kSampleRate / kBlock); ++b)
+    {
+        buffer.clear();
+        chain.Process (buffer);
+        echo = std::max (echo, buffer.getMagnitude (0, kBlock));
+    }
+    EXPECT_LT (echo, 1.0e-6f);
+    EXPECT_EQ (chain.Graph().GetDelayController().GetMode(), 2);
+    EXPECT_EQ (chain.Graph().GetDelay().GetNumRegisteredTaps(), tapsBefore);
+    EXPECT_FALSE (chain.Graph().GetDelay().FindTap (0)->removing);
+    EXPECT_FLOAT_EQ (chain.Graph().GetDelayParameters().cycleScale, 0.875f);
+}
+
+TEST (AudioGraph, GapsBetweenBlocksFlushOnlyInRealTime)
+{
+    for (const bool offline : { false, true })
+    {
+        Chain chain;
+        chain.processor.setNonRealtime (offline);
+        for (auto id : { "c_bypass", "mc_bypass", "p_bypass", "r_bypass" })
+            SetParameter (chain.processor, id, 1.0f);
+        chain.Silence (20);
+
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        chain.Process (buffer);
+        std::this_thread::sleep_for (std::chrono::milliseconds (650));
+
+        float echo = 0.0f;
+        for (int b = 0; b < static_cast<int> (1.2 * kSampleRate / kBlock); ++b)
+        {
+            buffer.clear();
+            chain.Process (buffer);
+            echo = std::max (echo, buffer.getMagnitude (0, kBlock));
+        }
+        if (offline)
+            EXPECT_GT (echo, 0.01f) << "an offline render keeps its echoes";
+        else
+            EXPECT_LT (echo, 1.0e-6f) << "a pause of the host flushes the line";
+    }
+}
+
+TEST (AudioGraph, AFlushAfterAGapLeavesOnlySilence)
+{
+    Chain chain;
+    SetParameter (chain.processor, "scene_select", 1.0f);
+    SetParameter (chain.processor, "main_1", 0.0f);
+    juce::Random random (15);
+    for (int b = 0; b < 200; ++b)
+    {
+        auto buffer = Noise (kBlock, random);
+        chain.Process (buffer);
+    }
+    std::this_thread::sleep_for (std::chrono::milliseconds (650));
+
+    float worst = 0.0f;
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    for (int b = 0; b < 300; ++b)
+    {
+        buffer.clear();
+        chain.Process (buffer);
+        if (b >= 10) // the phaser's own short feedback rings for a moment
+            worst = std::max (worst, buffer.getMagnitude (0, kBlock));
+    }
+    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -80.0f);
+}
+
+TEST (AudioGraph, SoftModeIsTheLowPassOfItsSettings)
+{
+    Chain chain;
+    BypassAllEffects (chain.processor);
+    SetParameter (chain.processor, "soft_mode", 1.0f);
+
+    // Cookbook low-pass at 17.5 kHz, q 0.2.
+    const auto expectedDb = [] (double f) {
+        const auto w0 = juce::MathConstants<double>::twoPi * 17500.0 / kSampleRate;
+        const auto alpha = std::sin (w0) / (2.0 * 0.2);
+        const auto cw = std::cos (w0);
+        const std::complex<double> z = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / kSampleRate);
+        const auto b = (1.0 - cw) / 2.0;
+        const auto num = b + (1.0 - cw) * z + b * z * z;
+        const auto den = (1.0 + alpha) - 2.0 * cw * z + (1.0 - alpha) * z * z;
+        return 20.0 * std::log10 (std::abs (num / den));
+    };
+    for (const double f : { 1000.0, 5000.0, 10000.0, 15000.0 })
+    {
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        double sumIn = 0.0, sumOut = 0.0;
+        for (int b = 0, n = 0; b < 40; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i, ++n)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * f * n / kSampleRate));
+            if (b >= 20)
+                sumIn += std::pow (buffer.getRMSLevel (0, 0, kBlock), 2.0);
+            chain.Process (buffer);
+            if (b >= 20)
+                sumOut += std::pow (buffer.getRMSLevel (0, 0, kBlock), 2.0);
+        }
+        EXPECT_NEAR (10.0 * std::log10 (sumOut / sumIn), expectedDb (f), 0.05) << f << " Hz";
+    }
+}
+
+TEST (AudioGraph, EchoesAndReverbFadeWithinTheReportedTail)
+{
+    for (const int scene : { 0, 1 })
+    {
+        Chain chain;
+        SetParameter (chain.processor, "scene_select", (float) scene);
+        SetParameter (chain.processor, "main_1", scene == 1 ? 0.0f : 1.0f); // the longest reverb
+        chain.Silence (20);
+        const auto tail = chain.processor.getTailLengthSeconds();
+        EXPECT_GT (tail, 1.0);
+        EXPECT_LE (tail, 60.0);
+
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        buffer.clear();
+        buffer.setSample (0, 0, 1.0f);
+        buffer.setSample (1, 0, 1.0f);
+        float peak = 0.0f, end = 0.0f;
+        const auto blocks = static_cast<int> (tail * kSampleRate / kBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            chain.Process (buffer);
+            const auto level = buffer.getMagnitude (0, kBlock); // both channels
+            peak = std::max (peak, level);
+            if (b >= blocks - 10)
+                end = std::max (end, level);
+            buffer.clear();
+        }
+        EXPECT_LT (juce::Decibels::gainToDecibels (end / peak, -200.0f), -60.0f)
+            << "scene " << scene << ", tail " << tail << " s, peak " << peak << ", end " << end;
+    }
+}
+
+TEST (AudioGraph, EveryModeSceneAndMacroStaysFiniteAndBoundedAtCommonRates)
+{
+    juce::Random random (13);
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int scene = 0; scene < 2; ++scene)
+            for (int mode = 0; mode < 4; ++mode)
+                for (const float macro : { 0.0f, 0.5f, 1.0f })
+                {
+                    Chain chain (rate, kBlock);
+                    SetParameter (chain.processor, "scene_select", (float) scene);
+                    SetParameter (chain.processor, "d_mode", (float) mode);
+                    for (auto id : { "main_1", "main_2", "main_3" })
+                        SetParameter (chain.processor, id, macro);
+                    const auto blocks = static_cast<int> (4.0 * rate / kBlock);
+                    float peak = 0.0f;
+                    for (int b = 0; b < 2 * blocks; ++b)
+                    {
+                        auto buffer = b < blocks ? Noise (kBlock, random, 0.7f) : juce::AudioBuffer<float> (2, kBlock);
+                        if (b >= blocks)
+                            buffer.clear();
+                        chain.Process (buffer);
+                        for (int ch = 0; ch < 2; ++ch)
+                            for (int i = 0; i < kBlock; ++i)
+                            {
+                                const auto v = buffer.getSample (ch, i);
+                                ASSERT_TRUE (std::isfinite (v));
+                                peak = std::max (peak, std::abs (v));
+                            }
+                    }
+                    EXPECT_LT (juce::Decibels::gainToDecibels (peak), 24.0f)
+                        << rate << " Hz, scene " << scene << ", mode " << mode << ", macros " << macro;
+                }
+}
+
+TEST (AudioGraph, SilenceAfterLoudNoiseIsNotSlowerThanNoise)
+{
+    // Denormals in decaying feedback paths would make the silent minute far slower.
+    for (const int scene : { 0, 1 })
+    {
+        Chain chain;
+        SetParameter (chain.processor, "scene_select", (float) scene);
+        for (auto id : { "main_1", "main_2", "main_3" })
+            SetParameter (chain.processor, id, 1.0f);
+        juce::Random random (14);
+        const auto blocks = static_cast<int> (60.0 * kSampleRate / kBlock);
+        const auto timeOf = [&] (bool noise) {
+            const auto start = juce::Time::getHighResolutionTicks();
+            for (int b = 0; b < blocks; ++b)
+            {
+                auto buffer = Noise (kBlock, random, noise ? 0.7f : 0.0f);
+                chain.Process (buffer);
+            }
+            return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+        };
+        const auto noiseSeconds = timeOf (true);
+        const auto silenceSeconds = timeOf (false);
+        EXPECT_LT (silenceSeconds, 3.0 * noiseSeconds) << "scene " << scene << ": noise " << noiseSeconds << " s, silence " << silenceSeconds << " s";
+    }
+}

@@ -1,0 +1,279 @@
+// lunavere-soak: renders a long stretch of audio (default one hour) through the processor offline,
+// with every parameter automated, scenes and delay modes switching, tempo drifting and stretches of
+// silence, and checks that the output stays finite and within level bounds and that the CPU cost
+// per block stays steady (no growth over time, no slowdown in decaying silence, where denormals
+// would appear). Prints a line every five minutes of audio and a summary; exits 1 on a failure.
+//
+//   lunavere-soak [--minutes N] [--rate HZ] [--block N] [--seed N]
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "DemoLoop.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+// Output never legitimately exceeds this (+18 dBFS): the demo loop peaks near 0 dBFS, the chain
+// ends in compressors and the trim adds at most 12 dB.
+constexpr float kOutputBound = 8.0f;
+// CPU per block may drift with the machine's load, but not by this much.
+constexpr double kAllowedGrowth = 1.5;
+constexpr double kAllowedSilenceSlowdown = 1.5;
+
+double ThreadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) * 1.0e6 + static_cast<double> (t.tv_nsec) * 1.0e-3;
+}
+
+double Median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + static_cast<long> (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+double Quantile (std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    const auto index = static_cast<long> (q * static_cast<double> (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + index, values.end());
+    return values[static_cast<size_t> (index)];
+}
+
+/** A transport whose tempo drifts slowly and which starts and stops now and then. */
+class SoakPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (position);
+        return info;
+    }
+
+    double bpm = 120.0;
+    bool playing = true;
+    juce::int64 position = 0;
+};
+
+/** One parameter's automation: a random walk for continuous values, occasional jumps for stepped
+    ones. */
+struct Automation
+{
+    juce::RangedAudioParameter* parameter = nullptr;
+    int steps = 0;               // 0 = continuous
+    double secondsBetweenJumps = 0.0;
+    float value = 0.5f;
+    float velocity = 0.0f;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    double minutes = 60.0, sampleRate = 48000.0;
+    int blockSize = 512, seed = 1;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const juce::String option (argv[i]), value (argv[i + 1]);
+        if (option == "--minutes")
+            minutes = value.getDoubleValue();
+        else if (option == "--rate")
+            sampleRate = value.getDoubleValue();
+        else if (option == "--block")
+            blockSize = value.getIntValue();
+        else if (option == "--seed")
+            seed = value.getIntValue();
+        else
+        {
+            std::fprintf (stderr, "usage: lunavere-soak [--minutes N] [--rate HZ] [--block N] [--seed N]\n");
+            return 2;
+        }
+    }
+    if (minutes <= 0.0 || sampleRate < 8000.0 || blockSize < 1)
+    {
+        std::fprintf (stderr, "lunavere-soak: bad arguments\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    AudioPluginAudioProcessor processor;
+    SoakPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto loop = DemoLoop::Synthesise (sampleRate);
+    juce::Random random (seed);
+
+    std::vector<Automation> automations;
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        Automation a;
+        a.parameter = ranged;
+        a.value = ranged->getValue();
+        const auto id = ranged->getParameterID();
+        if (id == "scene_select")
+            a = { ranged, 2, 30.0, a.value };
+        else if (id == "d_mode")
+            a = { ranged, 4, 45.0, a.value };
+        else if (id == "d_length_synced")
+            a = { ranged, 8, 20.0, a.value };
+        else if (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr || dynamic_cast<juce::AudioParameterChoice*> (ranged) != nullptr)
+            a = { ranged, 2, 25.0 + 10.0 * random.nextDouble(), a.value };
+        automations.push_back (a);
+    }
+
+    const auto blockSeconds = static_cast<double> (blockSize) / sampleRate;
+    const auto totalBlocks = static_cast<long> (minutes * 60.0 / blockSeconds);
+    const auto blocksPerReport = static_cast<long> (300.0 / blockSeconds);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    long loopPosition = 0, nonFinite = 0, blocksOverFullScale = 0, blocksOverBound = 0;
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+    std::vector<double> cpuMusic, cpuSilence, cpuAll;
+    std::vector<double> periodMedians;
+    std::vector<double> periodCpu;
+    cpuAll.reserve (static_cast<size_t> (totalBlocks));
+
+    std::printf ("lunavere-soak: %.0f min at %.0f Hz, blocks of %d (%.2f ms of audio each)\n", minutes, sampleRate, blockSize,
+                 blockSeconds * 1000.0);
+    std::printf ("  minute   CPU/block median   p99      max    peak     non-finite\n");
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+
+    for (long b = 0; b < totalBlocks; ++b)
+    {
+        const auto t = static_cast<double> (b) * blockSeconds;
+
+        // Input: the demo loop, with 20 s of silence every three minutes (tails decay towards the
+        // denormal range there) and a quiet passage (-40 dB) every seven.
+        const auto inSilence = std::fmod (t, 180.0) >= 160.0;
+        const auto quiet = std::fmod (t, 420.0) >= 400.0;
+        const auto gain = inSilence ? 0.0f : (quiet ? 0.01f : 1.0f);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto source = static_cast<int> ((loopPosition + i) % loop.getNumSamples());
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, gain * loop.getSample (ch, source));
+        }
+        loopPosition += blockSize;
+
+        // Host: tempo drifts between 80 and 160 BPM; the transport stops for a moment every
+        // eleven minutes.
+        playHead.bpm = 120.0 + 40.0 * std::sin (t / 97.0);
+        playHead.playing = std::fmod (t, 660.0) < 655.0;
+        playHead.position += blockSize;
+
+        // Automation: every parameter, every block.
+        for (auto& a : automations)
+        {
+            if (a.steps == 0)
+            {
+                a.velocity = juce::jlimit (-0.002f, 0.002f, a.velocity + 0.0004f * (random.nextFloat() - 0.5f));
+                a.value += a.velocity;
+                if (a.value < 0.0f || a.value > 1.0f)
+                {
+                    a.value = juce::jlimit (0.0f, 1.0f, a.value);
+                    a.velocity = -a.velocity;
+                }
+            }
+            else if (random.nextDouble() < blockSeconds / a.secondsBetweenJumps)
+            {
+                a.value = static_cast<float> (random.nextInt (a.steps)) / static_cast<float> (a.steps - 1);
+            }
+            a.parameter->setValueNotifyingHost (a.value);
+        }
+
+        const auto before = ThreadCpuMicroseconds();
+        processor.processBlock (buffer, midi);
+        const auto cpu = ThreadCpuMicroseconds() - before;
+
+        float blockPeak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* x = buffer.getReadPointer (ch);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                if (! std::isfinite (x[i]))
+                {
+                    ++nonFinite;
+                    continue;
+                }
+                blockPeak = std::max (blockPeak, std::abs (x[i]));
+                sumSquares += static_cast<double> (x[i]) * x[i];
+            }
+        }
+        peak = std::max (peak, blockPeak);
+        blocksOverFullScale += blockPeak > 1.0f ? 1 : 0;
+        blocksOverBound += blockPeak > kOutputBound ? 1 : 0;
+
+        cpuAll.push_back (cpu);
+        periodCpu.push_back (cpu);
+        // Silence counts from 2 s in, once the music's direct sound has gone and only tails decay.
+        if (inSilence && std::fmod (t, 180.0) >= 162.0)
+            cpuSilence.push_back (cpu);
+        else if (! inSilence && ! quiet)
+            cpuMusic.push_back (cpu);
+
+        if ((b + 1) % blocksPerReport == 0 || b + 1 == totalBlocks)
+        {
+            periodMedians.push_back (Median (periodCpu));
+            std::printf ("  %6.1f   %8.1f us      %6.1f   %7.1f  %6.3f   %ld\n", (t + blockSeconds) / 60.0, periodMedians.back(),
+                         Quantile (periodCpu, 0.99), *std::max_element (periodCpu.begin(), periodCpu.end()), peak, nonFinite);
+            std::fflush (stdout);
+            periodCpu.clear();
+        }
+    }
+
+    const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    const auto audioSeconds = static_cast<double> (totalBlocks) * blockSeconds;
+    const auto rmsDb = 10.0 * std::log10 (std::max (1.0e-20, sumSquares / (2.0 * static_cast<double> (totalBlocks) * blockSize)));
+
+    // Growth: the median of the last fifth of the run against the first fifth.
+    const auto fifth = std::max<size_t> (1, cpuAll.size() / 5);
+    const auto firstMedian = Median (std::vector<double> (cpuAll.begin(), cpuAll.begin() + static_cast<long> (fifth)));
+    const auto lastMedian = Median (std::vector<double> (cpuAll.end() - static_cast<long> (fifth), cpuAll.end()));
+    const auto growth = lastMedian / std::max (1.0e-9, firstMedian);
+    const auto musicMedian = Median (cpuMusic);
+    const auto silenceMedian = Median (cpuSilence);
+    const auto silenceRatio = cpuSilence.empty() ? 0.0 : silenceMedian / std::max (1.0e-9, musicMedian);
+
+    int failures = 0;
+    const auto check = [&] (bool ok, const char* what, const juce::String& detail) {
+        failures += ok ? 0 : 1;
+        std::printf ("%s %s: %s\n", ok ? "PASS" : "FAIL", what, detail.toRawUTF8());
+    };
+
+    std::printf ("\nsummary: %.1f min of audio in %.1f s (%.1fx real time), %ld blocks\n", audioSeconds / 60.0, wallSeconds,
+                 audioSeconds / std::max (1.0e-9, wallSeconds), totalBlocks);
+    check (nonFinite == 0, "finite output", juce::String (nonFinite) + " non-finite samples");
+    check (blocksOverBound == 0, "output within +18 dBFS",
+           "peak " + juce::String (peak, 3) + " (" + juce::String (20.0 * std::log10 (std::max (1.0e-9f, peak)), 1) + " dBFS), RMS "
+               + juce::String (rmsDb, 1) + " dBFS, " + juce::String (blocksOverFullScale) + " blocks above 0 dBFS");
+    check (growth <= kAllowedGrowth, "CPU per block steady over the run",
+           "median " + juce::String (firstMedian, 1) + " us in the first fifth, " + juce::String (lastMedian, 1) + " us in the last ("
+               + juce::String (growth, 2) + "x)");
+    check (cpuSilence.empty() || silenceRatio <= kAllowedSilenceSlowdown, "no slowdown in decaying silence (denormals)",
+           "median " + juce::String (silenceMedian, 1) + " us in silence vs " + juce::String (musicMedian, 1) + " us with music ("
+               + juce::String (silenceRatio, 2) + "x)");
+    const auto worst = cpuAll.empty() ? 0.0 : *std::max_element (cpuAll.begin(), cpuAll.end());
+    std::printf ("NOTE block budget %.0f us: median %.1f us (%.1f%%), p99.9 %.1f us, worst %.1f us\n", blockSeconds * 1.0e6,
+                 Median (cpuAll), 100.0 * Median (cpuAll) / (blockSeconds * 1.0e6), Quantile (cpuAll, 0.999), worst);
+    std::printf ("%s\n", failures == 0 ? "soak OK" : "soak FAILED");
+    return failures == 0 ? 0 : 1;
+}
