@@ -17,13 +17,18 @@ TSAN_DIR     ?= build-tsan
 FUZZ_SECONDS ?= 60
 SOAK_MINUTES ?= 60
 XVFB         := xvfb-run -a -s "-screen 0 1920x1080x24"
-SAN_CMAKE     = -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+# The AddressSanitizer tree is built with clang, whose libFuzzer the state fuzzer needs; the
+# ThreadSanitizer tree with the default compiler (gcc), like the release build.
+SAN_CMAKE     = -DCMAKE_BUILD_TYPE=Release $(2) \
                 -DCMAKE_PROJECT_Lunavere_INCLUDE=$(CURDIR)/cmake/Sanitizers.cmake -DLUNAVERE_SANITIZER=$(1)
+CLANG        := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
                 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
+# Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out.
+ASAN_FILTER  ?= -*NotSlowerThan*
 # The tests that run several threads at once: ThreadSanitizer's share of the suite.
 TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*
 
@@ -72,17 +77,17 @@ install: build
 # AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite.
 $(ASAN_DIR)/CMakeCache.txt:
 	@$(MAKE) --no-print-directory setup
-	$(BUILD_LOCK) cmake -S . -B $(ASAN_DIR) $(call SAN_CMAKE,address)
+	$(BUILD_LOCK) cmake -S . -B $(ASAN_DIR) $(call SAN_CMAKE,address,$(CLANG))
 
 asan: setup $(ASAN_DIR)/CMakeCache.txt
 	$(BUILD_LOCK) cmake --build $(ASAN_DIR) -j $(JOBS) --target lunavere_tests
 	@mkdir -p $(ASAN_DIR)/test-tmp
-	cd $(ASAN_DIR) && $(call SAN_ENV,$(ASAN_DIR)) $(XVFB) tests/lunavere_tests
+	cd $(ASAN_DIR) && $(call SAN_ENV,$(ASAN_DIR)) $(XVFB) tests/lunavere_tests --gtest_filter='$(ASAN_FILTER)'
 
 # ThreadSanitizer over the threaded tests.
 $(TSAN_DIR)/CMakeCache.txt:
 	@$(MAKE) --no-print-directory setup
-	$(BUILD_LOCK) cmake -S . -B $(TSAN_DIR) $(call SAN_CMAKE,thread)
+	$(BUILD_LOCK) cmake -S . -B $(TSAN_DIR) $(call SAN_CMAKE,thread,)
 
 tsan: setup $(TSAN_DIR)/CMakeCache.txt
 	$(BUILD_LOCK) cmake --build $(TSAN_DIR) -j $(JOBS) --target lunavere_tests

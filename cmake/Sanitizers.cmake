@@ -3,7 +3,8 @@
 #            libFuzzer needs, so the state fuzzer lunavere-fuzz-state builds in the same tree)
 #   thread   ThreadSanitizer
 #   undefined  UndefinedBehaviorSanitizer alone
-# Each sanitizer gets its own build tree (`make asan` uses build-asan/, `make tsan` build-tsan/).
+# Each sanitizer gets its own build tree (`make asan` uses build-asan/ with clang, `make tsan`
+# build-tsan/ with the default compiler).
 # The flags apply to every target defined after this file, JUCE's modules included, so this file
 # is read at the end of project() (the Makefile passes it as CMAKE_PROJECT_Lunavere_INCLUDE).
 include_guard(GLOBAL)

@@ -1,5 +1,6 @@
 // What a host does from its other threads while the audio thread runs: automation and state
-// calls from a second thread, and the editor opening, resizing and closing on the message thread.
+// calls from a second thread that also drains the playback notifications (as the editor's timer
+// does), and the editor opening, resizing and closing on the message thread.
 // These are also the threaded tests the ThreadSanitizer job runs (`make tsan`).
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 #include "processor/PluginProcessor.h"
 #include "support/BareXServer.h"
 #include "support/ProcessorHarness.h"
-
-namespace juce::detail
-{
-// JUCE's own message pump step (what runDispatchLoopUntil uses); declared here because modal
-// loops are not enabled in this build.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 namespace
 {
@@ -39,6 +33,7 @@ class AudioThread
 public:
     explicit AudioThread (AudioPluginAudioProcessor& p) : processor (p)
     {
+        processor.setPlayHead (&playHead);
         processor.prepareToPlay (48000.0, kBlock);
         thread = std::thread ([this] { Run(); });
     }
@@ -66,6 +61,8 @@ private:
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < kBlock; ++i)
                     buffer.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+            // The transport starts and stops every few blocks: notifications for the message thread.
+            playHead.playing = (blocks.load() / 8) % 2 == 1;
             processor.processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < kBlock; ++i)
@@ -77,12 +74,13 @@ private:
     }
 
     AudioPluginAudioProcessor& processor;
+    TestPlayHead playHead;
     std::atomic<bool> running { true };
     std::thread thread;
 };
 } // namespace
 
-TEST (ConcurrentHostCalls, AutomationAndStateCallsFromAnotherThreadWhileProcessing)
+TEST (ConcurrentHostCalls, AutomationStateCallsAndNotificationsWhileProcessing)
 {
     AudioPluginAudioProcessor processor;
     juce::MemoryBlock saved;
@@ -94,6 +92,7 @@ TEST (ConcurrentHostCalls, AutomationAndStateCallsFromAnotherThreadWhileProcessi
     {
         for (auto* p : processor.getParameters())
             p->setValueNotifyingHost (random.nextFloat());
+        processor.notificationQueue.Drain(); // as the editor's timer does
         if (round % 10 == 0)
         {
             juce::MemoryBlock state;

@@ -189,3 +189,25 @@ TEST_F (RenderTool, MonoInputBecomesStereoAndBitDepthsAreHonoured)
         EXPECT_NEAR (RmsDb (out, 0, 0, 24000), juce::Decibels::gainToDecibels (0.3 / std::sqrt (2.0)), 0.05);
     }
 }
+
+TEST_F (RenderTool, SeededRendersRepeatAndTheDefaultTailLetsEchoesRingOut)
+{
+    const auto input = WriteSine ("burst.wav", 300.0, 0.3f, 0.25);
+    const auto a = directory.getChildFile ("a.wav");
+    const auto b = directory.getChildFile ("b.wav");
+    for (const auto& out : { a, b })
+    {
+        const auto run = Render ({ "--seed", "7", "--set", "scene_select=garden of eden", input.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+    juce::MemoryBlock first, second;
+    ASSERT_TRUE (a.loadFileAsData (first));
+    ASSERT_TRUE (b.loadFileAsData (second));
+    EXPECT_EQ (first, second);
+
+    // Without --tail the render runs on for the tail the plug-in reports, and the echoes do sound
+    // after the input has ended.
+    const auto out = Read (a);
+    EXPECT_GT (out.getNumSamples(), 48000 * 5);
+    EXPECT_GT (RmsDb (out, 0, 48000, 48000), -60.0);
+}

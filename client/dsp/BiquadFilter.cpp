@@ -1,5 +1,7 @@
 #include "BiquadFilter.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 
 namespace
@@ -51,7 +53,16 @@ double TargetFrequencyOf (const BiquadParameters::Variant& parameters) noexcept
     return std::visit ([] (const auto& record) { return record.frequency; }, parameters);
 }
 
-Coefficients Compute (const BiquadParameters::Variant& parameters, float frequency, float sampleRate) noexcept
+// Same response type and the same value in every field.
+bool SameRecord (const BiquadParameters::Variant& a, const BiquadParameters::Variant& b) noexcept
+{
+    const auto shapeA = ShapeOf (a);
+    const auto shapeB = ShapeOf (b);
+    return shapeA.type == shapeB.type && juce::exactlyEqual (shapeA.q, shapeB.q) && juce::exactlyEqual (shapeA.gain, shapeB.gain)
+           && juce::exactlyEqual (TargetFrequencyOf (a), TargetFrequencyOf (b));
+}
+
+Coefficients Compute (const BiquadParameters::Variant& parameters, float frequency, float sampleRate, bool fast) noexcept
 {
     using namespace BiquadParameters;
 
@@ -59,8 +70,16 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
     // at 22.05 kHz) would give an unstable filter, so it stays just below instead.
     const float ratio = juce::jlimit (1.0e-6f, 0.49f, frequency / sampleRate);
     const double w = juce::MathConstants<double>::twoPi * static_cast<double> (ratio);
-    const double c = std::cos (w);
-    const double s = std::sin (w);
+    double c, s;
+    if (fast)
+    {
+        FastMath::SinCos (w, s, c);
+    }
+    else
+    {
+        c = std::cos (w);
+        s = std::sin (w);
+    }
 
     return std::visit (
         [c, s] (const auto& record) -> Coefficients
@@ -217,7 +236,68 @@ void BiquadFilter::UpdateParametersSmoothed (const BiquadParameters::Variant& pa
         frequency = next;
     }
 
-    ComputeCoefficients (parameters);
+    ComputeCoefficients (parameters, ! exactMath);
+}
+
+float BiquadFilter::ProcessSampleWith (const Coefficients& c, float input, std::size_t channel) noexcept
+{
+    auto* xh = inputHistory.getWritePointer (static_cast<int> (channel));
+    auto* yh = outputHistory.getWritePointer (static_cast<int> (channel));
+    auto& k = writeIndices[channel];
+
+    const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
+    const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+
+    const double x = input;
+    xh[k] = x;
+    const double y = c.b0 * x + c.b1 * xh[k1] + c.b2 * xh[k2] - c.a1 * yh[k1] - c.a2 * yh[k2];
+    yh[k] = y;
+    k = k == 2 ? 0 : k + 1;
+
+    return static_cast<float> (y);
+}
+
+bool BiquadFilter::HasSameResponseAs (const BiquadFilter& other) const noexcept
+{
+    using juce::exactlyEqual;
+    return exactlyEqual (sampleRate, other.sampleRate) && exactlyEqual (frequency, other.frequency)
+           && exactlyEqual (a0, other.a0) && exactlyEqual (a1, other.a1) && exactlyEqual (a2, other.a2)
+           && exactlyEqual (b0, other.b0) && exactlyEqual (b1, other.b1) && exactlyEqual (b2, other.b2)
+           && exactlyEqual (ratioB0, other.ratioB0) && exactlyEqual (ratioB1, other.ratioB1)
+           && exactlyEqual (ratioB2, other.ratioB2) && exactlyEqual (ratioA1, other.ratioA1)
+           && exactlyEqual (ratioA2, other.ratioA2) && SameRecord (computedFrom, other.computedFrom)
+           && exactlyEqual (computedFrequency, other.computedFrequency) && glideAtRest == other.glideAtRest
+           && exactlyEqual (glideTarget, other.glideTarget) && alwaysRecompute == other.alwaysRecompute
+           && exactMath == other.exactMath;
+}
+
+void BiquadFilter::CopyResponseFrom (const BiquadFilter& other) noexcept
+{
+    sampleRate = other.sampleRate;
+    frequency = other.frequency;
+    a0 = other.a0;
+    a1 = other.a1;
+    a2 = other.a2;
+    b0 = other.b0;
+    b1 = other.b1;
+    b2 = other.b2;
+    ratioB0 = other.ratioB0;
+    ratioB1 = other.ratioB1;
+    ratioB2 = other.ratioB2;
+    ratioA1 = other.ratioA1;
+    ratioA2 = other.ratioA2;
+    computedFrom = other.computedFrom;
+    computedFrequency = other.computedFrequency;
+    glideAtRest = other.glideAtRest;
+    glideTarget = other.glideTarget;
+    alwaysRecompute = other.alwaysRecompute;
+    exactMath = other.exactMath;
+}
+
+bool BiquadFilter::IsSettledAt (const BiquadParameters::Variant& parameters) const noexcept
+{
+    return ! alwaysRecompute && glideAtRest && juce::exactlyEqual (TargetFrequencyOf (parameters), glideTarget)
+           && CoefficientsAreCurrent (parameters);
 }
 
 bool BiquadFilter::CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept
@@ -230,12 +310,12 @@ bool BiquadFilter::CoefficientsAreCurrent (const BiquadParameters::Variant& para
     return now.q == then.q && now.gain == then.gain;
 }
 
-void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& parameters) noexcept
+void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& parameters, bool fast) noexcept
 {
     if (! alwaysRecompute && CoefficientsAreCurrent (parameters))
         return;
 
-    const auto k = Compute (parameters, frequency, sampleRate);
+    const auto k = Compute (parameters, frequency, sampleRate, fast);
     b0 = k.b0;
     b1 = k.b1;
     b2 = k.b2;
@@ -243,11 +323,23 @@ void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& paramet
     a1 = k.a1;
     a2 = k.a2;
 
-    ratioB0 = b0 / a0;
-    ratioB1 = b1 / a0;
-    ratioB2 = b2 / a0;
-    ratioA1 = a1 / a0;
-    ratioA2 = a2 / a0;
+    if (fast)
+    {
+        const double reciprocal = 1.0 / a0;
+        ratioB0 = b0 * reciprocal;
+        ratioB1 = b1 * reciprocal;
+        ratioB2 = b2 * reciprocal;
+        ratioA1 = a1 * reciprocal;
+        ratioA2 = a2 * reciprocal;
+    }
+    else
+    {
+        ratioB0 = b0 / a0;
+        ratioB1 = b1 / a0;
+        ratioB2 = b2 / a0;
+        ratioA1 = a1 / a0;
+        ratioA2 = a2 / a0;
+    }
 
     computedFrom = parameters;
     computedFrequency = frequency;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -114,6 +116,34 @@ public:
     // record take effect at once.
     void UpdateParametersSmoothed (const BiquadParameters::Variant& parameters) noexcept;
 
+    // The difference equation's coefficients, divided by a0.
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+    Coefficients GetCoefficients() const noexcept { return { ratioB0, ratioB1, ratioB2, ratioA1, ratioA2 }; }
+
+    // Filters one sample of one channel with the given coefficients instead of the filter's own
+    // (the same arithmetic as ProcessSample).
+    float ProcessSampleWith (const Coefficients& k, float input, std::size_t channel) noexcept;
+
+    // True when the two filters respond alike: frequency, glide, coefficients and what they were
+    // computed from (everything but the histories). Two such filters given the same updates
+    // compute the same coefficients.
+    bool HasSameResponseAs (const BiquadFilter& other) const noexcept;
+    // Takes over the other filter's response (everything HasSameResponseAs compares); the
+    // histories stay.
+    void CopyResponseFrom (const BiquadFilter& other) noexcept;
+
+    // Test switch: with exact math, glide steps compute the coefficients through the library's
+    // sin, cos and divisions; without (the default), through a double-precision polynomial and
+    // one reciprocal, about 1e-15 from the exact values. Jumps (UpdateParameters) are always exact.
+    void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
+
+    // True when UpdateParametersSmoothed (record) would change nothing: the glide is at rest at
+    // the record's frequency and the coefficients were computed from the record.
+    bool IsSettledAt (const BiquadParameters::Variant& parameters) const noexcept;
+
     // The current (possibly gliding) frequency the coefficients were computed from.
     float GetFrequency() const noexcept { return frequency; }
     float GetSampleRate() const noexcept { return sampleRate; }
@@ -126,7 +156,7 @@ public:
     static constexpr double kSmoothingTimeSeconds = 0.0635;
 
 private:
-    void ComputeCoefficients (const BiquadParameters::Variant& parameters) noexcept;
+    void ComputeCoefficients (const BiquadParameters::Variant& parameters, bool fast = false) noexcept;
     bool CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept;
 
     float sampleRate = 48000.0f;
@@ -150,4 +180,5 @@ private:
     bool glideAtRest = false;
     double glideTarget = 0.0;
     bool alwaysRecompute = false;
+    bool exactMath = FastMath::kExactByDefault;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 // One-pole parameter smoother that gives every channel of a block the same trajectory.
 //
@@ -37,6 +38,31 @@ public:
 
         currentValue = stepped;
         return currentValue;
+    }
+
+    // numSamples steps of next (target, 0) into out: the trajectory every channel of the block
+    // follows. Equivalent to stepping channel 0 sample by sample (and to any further channel
+    // replaying it), so the owner can step once and share the values.
+    void fill (float target, float* out, std::size_t numSamples) noexcept
+    {
+        if (numSamples == 0)
+            return;
+
+        auto value = lastChannel != 0 ? blockStartValue : currentValue;
+        lastChannel = 0;
+
+        // At rest on a (non-zero) target every step returns the value itself.
+        if (value == target && value != 0.0f)
+        {
+            for (std::size_t n = 0; n < numSamples; ++n)
+                out[n] = value;
+            currentValue = value;
+            return;
+        }
+
+        currentValue = value;
+        for (std::size_t n = 0; n < numSamples; ++n)
+            out[n] = next (target, 0);
     }
 
     // Called once after the block: the current value becomes the next block's start value.

@@ -41,8 +41,10 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     maximumDelay = kMaximumDelaySeconds * static_cast<float> (sampleRate);
     lineCapacity = static_cast<int> (std::ceil (kLineHeadroom * maximumDelay));
 
-    line.prepare (spec);
-    line.setMaximumDelayInSamples (lineCapacity);
+    lines.resize (spec.numChannels);
+    for (auto& ring : lines)
+        ring.Prepare (lineCapacity, static_cast<int> (spec.maximumBlockSize));
+    trajectories.setSize (kFirstTapRow + 3 * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
 
     modulationLfo.prepare (spec);
     modulationLfo.exponentialCurve = false;
@@ -101,11 +103,6 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
     const auto numSamples = std::min (block.getNumSamples(), capacity);
     const auto numChannels = std::min (block.getNumChannels(), highPassFilters.size());
 
-    // 1. Modulation values for the whole block, shared by all channels.
-    auto* lfo = lfoBuffer.getWritePointer (0);
-    for (std::size_t i = 0; i < numSamples; ++i)
-        lfo[i] = modulationLfo.NextValue();
-
     // 2. Bar length, capped by the line.
     const auto barLength = std::min (maximumDelay, ComputeBarLength());
     const auto lengthTarget = tempoSync ? syncedLength : unsyncedLength;
@@ -118,54 +115,108 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
     for (auto& entry : registeredTaps)
         taps[numTaps++] = entry.second;
 
-    // 3. Channel by channel; every smoother replays the same trajectory on each channel.
+    // Every smoother gives each channel the same trajectory: step each once for the block.
+    auto* length = trajectories.getWritePointer (kLengthRow);
+    auto* bar = trajectories.getWritePointer (kBarRow);
+    auto* depth = trajectories.getWritePointer (kDepthRow);
+    auto* saturation = trajectories.getWritePointer (kSaturationRow);
+    auto* enable = trajectories.getWritePointer (kEnableRow);
+    std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
+    for (std::size_t t = 0; t < numTaps; ++t)
+    {
+        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
+        levels[t] = trajectories.getReadPointer (row);
+        times[t] = trajectories.getReadPointer (row + 1);
+        fades[t] = trajectories.getReadPointer (row + 2);
+    }
+
+    // (Without channels nothing is stepped.)
+    const auto steps = numChannels > 0 ? numSamples : 0;
+    lengthSmoother.fill (lengthTarget, length, steps);
+    barSmoother.fill (barLength, bar, steps);
+    modulationSmoother.fill (modulationDepth, depth, steps);
+    saturationSmoother.fill (saturationTarget, saturation, steps);
+    enableSmoother.fill (enableTarget, enable, steps);
+    for (std::size_t t = 0; t < numTaps; ++t)
+    {
+        auto& tap = *taps[t];
+        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
+        tap.levelSmoother.fill (tap.parameters.level, trajectories.getWritePointer (row), steps);
+        tap.timeSmoother.fill (tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
+        tap.fadeSmoother.fill (tap.removing ? 0.0f : 1.0f, trajectories.getWritePointer (row + 2), steps);
+    }
+
+    // 1. Modulation values for the block, shared by all channels. With no depth at all the
+    // modulated delay is the plain one whatever the LFO says (1 + 0 · x is exactly 1), so the LFO
+    // only has to move on.
+    auto* lfo = lfoBuffer.getWritePointer (0);
+    const bool unmodulated = std::all_of (depth, depth + steps, [] (float d) { return d == 0.0f && ! std::signbit (d); });
+    if (unmodulated)
+        modulationLfo.Advance (numSamples);
+    else
+        for (std::size_t i = 0; i < numSamples; ++i)
+            lfo[i] = modulationLfo.NextValue();
+
+    // 3. Channel by channel.
     for (std::size_t c = 0; c < numChannels; ++c)
     {
-        const auto channel = static_cast<int> (c);
         auto* samples = block.getChannelPointer (c);
+        auto& ring = lines[c];
         auto& highPassFilter = highPassFilters[c];
         auto& lowPassFilter = lowPassFilters[c];
+        bool highPassSettled = highPassFilter.IsSettledAt (highPassTarget);
+        bool lowPassSettled = lowPassFilter.IsSettledAt (lowPassTarget);
+
+        std::array<float, kMaxTaps> panGains {};
+        for (std::size_t t = 0; t < numTaps; ++t)
+            panGains[t] = PanGain (taps[t]->parameters.pan, c);
 
         for (std::size_t i = 0; i < numSamples; ++i)
         {
             const auto input = samples[i];
 
-            const auto length = lengthSmoother.next (lengthTarget, channel);
-            const auto bar = barSmoother.next (barLength, channel);
-            const auto depth = modulationSmoother.next (modulationDepth, channel);
-
-            const auto totalDelay = length * bar;
-            const auto modulatedDelay = totalDelay * (1.0f + depth * (2.0f * lfo[i] - 1.0f) * kMaxModulationSweep);
+            const auto totalDelay = length[i] * bar[i];
+            const auto modulatedDelay = unmodulated ? totalDelay
+                                                    : totalDelay * (1.0f + depth[i] * (2.0f * lfo[i] - 1.0f) * kMaxModulationSweep);
 
             auto sum = 0.0f;
             for (std::size_t t = 0; t < numTaps; ++t)
             {
-                auto& tap = *taps[t];
-                const auto level = tap.levelSmoother.next (tap.parameters.level, channel);
-                const auto time = tap.timeSmoother.next (tap.parameters.time, channel);
-                const auto fade = tap.fadeSmoother.next (tap.removing ? 0.0f : 1.0f, channel);
+                const auto level = levels[t][i];
+                const auto time = times[t][i];
+                const auto fade = fades[t][i];
 
                 const auto delay = std::max (1.0f, time * modulatedDelay);
-                const auto value = line.popSample (channel, delay, false);
-                sum += level * PanGain (tap.parameters.pan, c) * value * fade;
+                const auto value = ring.ReadLinear (delay);
+                sum += level * panGains[t] * value * fade;
             }
 
-            // Feedback path: read at D (advancing the read position), saturate, band-limit, write.
-            const auto fedBack = line.popSample (channel, totalDelay, true) * feedback;
-            const auto s = saturationSmoother.next (saturationTarget, channel);
+            // Feedback path: read at D, saturate, band-limit, write.
+            const auto fedBack = ring.ReadLinear (totalDelay) * feedback;
+            const auto s = saturation[i];
 
             auto y = fedBack + input;
-            y = kFeedbackPathGain * (1.0f - s) * y + 0.23f * s * std::tanh (4.5f * s * y + 0.5f * s);
+            if (s == 0.0f && ! std::signbit (s))
+                y = kFeedbackPathGain * (1.0f - s) * y + 0.0f; // the saturation term is +0 then
+            else
+                y = kFeedbackPathGain * (1.0f - s) * y + 0.23f * s * std::tanh (4.5f * s * y + 0.5f * s);
 
-            highPassFilter.UpdateParametersSmoothed (highPassTarget);
+            if (! highPassSettled)
+            {
+                highPassFilter.UpdateParametersSmoothed (highPassTarget);
+                highPassSettled = highPassFilter.IsSettledAt (highPassTarget);
+            }
             y = highPassFilter.ProcessSample (y, 0);
-            lowPassFilter.UpdateParametersSmoothed (lowPassTarget);
+            if (! lowPassSettled)
+            {
+                lowPassFilter.UpdateParametersSmoothed (lowPassTarget);
+                lowPassSettled = lowPassFilter.IsSettledAt (lowPassTarget);
+            }
             y = lowPassFilter.ProcessSample (y, 0);
 
-            line.pushSample (channel, y);
+            ring.Push (y);
 
-            const auto enable = enableSmoother.next (enableTarget, channel);
-            samples[i] = (input + wetLevel * sum) * enable + input * (1.0f - enable);
+            samples[i] = (input + wetLevel * sum) * enable[i] + input * (1.0f - enable[i]);
         }
     }
 
@@ -182,7 +233,8 @@ void Delay::reset() noexcept
 
 void Delay::ClearBuffersNoReallocate() noexcept
 {
-    line.reset();
+    for (auto& ring : lines)
+        ring.Clear();
 
     for (auto* bank : { &highPassFilters, &lowPassFilters })
         for (auto& filter : *bank)

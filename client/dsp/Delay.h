@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
+#include "DelayRing.h"
 #include "LFO.h"
 #include "LockFreeFifo.h"
 #include "SmallVector.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 // Settings record the audio graph fills before every block of the delay.
 struct DelayParameters
@@ -122,7 +124,6 @@ public:
 
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
     using FilterBank = SmallVector<BiquadFilter, 2>;
 
     struct FilterSettings
@@ -172,7 +173,11 @@ private:
     FilterSettings lowPass;
     FilterBank lowPassFilters;
 
-    Line line;
+    std::vector<DelayRing> lines; // one per channel, read like a framework line of lineCapacity + 2 slots
+
+    // The smoothers' trajectories over one block (one row each; three rows per tap slot in use).
+    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFirstTapRow = 5;
+    juce::AudioBuffer<float> trajectories;
 
     LFO modulationLfo;
     juce::AudioBuffer<float> lfoBuffer;

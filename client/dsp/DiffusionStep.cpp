@@ -42,68 +42,86 @@ void DiffusionStep<N>::prepare (const juce::dsp::ProcessSpec& spec)
     std::mt19937 generator (ReverbRandom::NextDiffusionSeed());
     constexpr auto slots = MakeSlotOrder<N>();
 
-    const juce::dsp::ProcessSpec lineSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
+    const auto maxBlock = static_cast<int> (juce::jmax (1u, spec.maximumBlockSize));
 
     for (size_t c = 0; c < N; ++c)
     {
         const auto u = static_cast<double> (generator()) * 0x1p-32;
         const auto ms = minimumDelayMs + span * (static_cast<double> (slots[c]) + u);
         const auto samples = ms / 1000.0 * spec.sampleRate;
-
-        lines[c].setMaximumDelayInSamples (static_cast<int> (std::ceil (samples)));
-        lines[c].prepare (lineSpec);
-        lines[c].reset();
+        lines[c].Prepare (static_cast<int> (std::ceil (samples)), maxBlock);
     }
 
-    const auto rows = static_cast<size_t> (juce::jmax (1u, spec.maximumBlockSize));
-    inputBlock = juce::dsp::Matrix<float> (rows, N);
-    outputBlock = juce::dsp::Matrix<float> (rows, N);
+    delayed.setSize (static_cast<int> (N), maxBlock);
+    delayed.clear();
+    sizes.assign (static_cast<size_t> (maxBlock), 0.0f);
 }
 
 template <size_t N>
 void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
-    const auto numSamples = juce::jmin (block.getNumSamples(), inputBlock.getNumRows());
+    const auto numSamples = juce::jmin (block.getNumSamples(), sizes.size());
     const auto numChannels = juce::jmin (block.getNumChannels(), N);
 
     if (numSamples == 0)
         return;
 
+    // The size glide, the same for every line.
     const auto step = 1.0f / (kSizeGlideSeconds * sampleRate);
-    const auto sizeAtBlockStart = sizeCurrent;
+    auto size = sizeCurrent;
+    for (size_t n = 0; n < numSamples; ++n)
+    {
+        size += (sizeTarget - size) * step;
+        sizes[n] = size;
+    }
+    if (numChannels > 0)
+        sizeCurrent = size;
 
+    // Each line: write the block, then read it back at the (whole-sample) delay of each sample.
+    // The glide is monotonic, so equal delays at both ends mean one delay for the whole block.
     for (size_t c = 0; c < numChannels; ++c)
     {
-        auto* samples = block.getChannelPointer (c);
         auto& line = lines[c];
-        const auto usable = static_cast<float> (line.getMaximumDelayInSamples()); // T − 2
-        sizeCurrent = sizeAtBlockStart;
+        const auto usable = static_cast<float> (line.GetMaximumDelay()); // T − 2
+        const auto delayAt = [usable] (float size) {
+            return static_cast<int> (juce::jlimit (0.0f, usable, size * usable)); // not negative: truncation is the floor
+        };
 
-        for (size_t n = 0; n < numSamples; ++n)
+        line.PushBlock (block.getChannelPointer (c), numSamples);
+        auto* out = delayed.getWritePointer (static_cast<int> (c));
+
+        const auto first = delayAt (sizes[0]);
+        if (first == delayAt (sizes[numSamples - 1]))
         {
-            sizeCurrent += (sizeTarget - sizeCurrent) * step;
-            const auto delay = juce::jlimit (0.0f, usable, sizeCurrent * usable);
-            line.pushSample (0, samples[n]);
-            samples[n] = line.popSample (0, delay);
+            line.CopyFromBlock (numSamples, first, out);
+        }
+        else
+        {
+            for (size_t n = 0; n < numSamples; ++n)
+                out[n] = line.BackFromBlock (numSamples, n, delayAt (sizes[n]));
         }
     }
 
-    // Mix: y_k = Σ_j x_j · M[j][k], one row per sample.
-    outputBlock.clear();
-    auto* in = inputBlock.getRawDataPointer();
-    for (size_t n = 0; n < numSamples; ++n)
-        for (size_t c = 0; c < N; ++c)
-            in[n * N + c] = c < numChannels ? block.getSample (static_cast<int> (c), static_cast<int> (n)) : 0.0f;
-
-    MatrixOperations::NonAllocatingMultiply (outputBlock, inputBlock, mixingMatrix, numSamples);
-
-    const auto* out = outputBlock.getRawDataPointer();
-    for (size_t c = 0; c < numChannels; ++c)
+    // Mix: y_k = Σ_j x_j · M[j][k], summed in the order of j from +0 (a line missing from the
+    // block contributes a zero product, which never changes such a sum).
+    std::array<const float*, N> x {};
+    for (size_t j = 0; j < N; ++j)
+        x[j] = delayed.getReadPointer (static_cast<int> (j < numChannels ? j : 0));
+    for (size_t k = 0; k < numChannels; ++k)
     {
-        auto* samples = block.getChannelPointer (c);
+        std::array<float, N> m {};
+        for (size_t j = 0; j < numChannels; ++j)
+            m[j] = mixingMatrix (j, k);
+
+        auto* y = block.getChannelPointer (k);
         for (size_t n = 0; n < numSamples; ++n)
-            samples[n] = out[n * N + c];
+        {
+            auto sum = 0.0f;
+            for (size_t j = 0; j < N; ++j)
+                sum += x[j][n] * m[j];
+            y[n] = sum;
+        }
     }
 }
 
@@ -111,16 +129,15 @@ template <size_t N>
 void DiffusionStep<N>::reset() noexcept
 {
     for (auto& line : lines)
-        line.reset();
+        line.Clear();
 
-    inputBlock.clear();
-    outputBlock.clear();
+    delayed.clear();
 }
 
 template <size_t N>
 int DiffusionStep<N>::GetLineLength (size_t channel) const noexcept
 {
-    return lines[channel].getMaximumDelayInSamples() + 2;
+    return lines[channel].GetLength();
 }
 
 template class DiffusionStep<6>;

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "DelayRing.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 /** One diffusion stage of the reverb: N short delay lines of random lengths spread evenly over
     [0, maximum delay], followed by a scaled Hadamard mix of the N channels.
+
+    Works block by block: the size glide is computed once for all lines, each line writes the
+    whole block into its ring and reads it back (one copy while the delay stands still), and the
+    mix runs over whole channels.
 
     Every prepare draws new lengths (see ReverbRandom); reset clears the lines and keeps them.
     Runs on the audio thread; process allocates nothing. */
@@ -33,17 +40,15 @@ public:
     static constexpr float kSizeGlideSeconds = 0.1f;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
-
     float sampleRate = 48000.0f;
     float minimumDelayMs = 0.0f;
     float maximumDelayMs;
     float sizeTarget = 0.65f;
     float sizeCurrent = 0.65f;
-    std::array<Line, N> lines;
+    std::array<DelayRing, N> lines;
     juce::dsp::Matrix<float> mixingMatrix { N, N };
-    juce::dsp::Matrix<float> inputBlock { 1, N };
-    juce::dsp::Matrix<float> outputBlock { 1, N };
+    juce::AudioBuffer<float> delayed;  // the lines' outputs of one block, the mix's input
+    std::vector<float> sizes;          // the size glide over one block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiffusionStep)
 };

@@ -3,6 +3,8 @@
 #include "MatrixOperations.h"
 #include "ReverbRandom.h"
 
+#include <cstring>
+#include <limits>
 #include <random>
 
 namespace
@@ -45,14 +47,21 @@ template <std::size_t N>
 void FDN<N>::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = static_cast<float> (spec.sampleRate);
+    const auto maxBlock = static_cast<int> (std::max<juce::uint32> (1, spec.maximumBlockSize));
 
-    feedbackBuffer.setSize (static_cast<int> (N), 1, false, false, true);
-    feedbackBuffer.clear();
-    modulationBuffer.setSize (static_cast<int> (N), static_cast<int> (spec.maximumBlockSize), false, false, true);
+    modulationBuffer.setSize (static_cast<int> (N), maxBlock, false, false, true);
     modulationBuffer.clear();
+    delayBuffer.setSize (static_cast<int> (N), maxBlock, false, false, true);
+    delayBuffer.clear();
+    frames.assign (N * static_cast<std::size_t> (maxBlock), 0.0f);
+    mixed.assign (N * static_cast<std::size_t> (maxBlock), 0.0f);
+    lowPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
+    highPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
 
     lowPass.prepare (spec);
     highPass.prepare (spec);
+    lowPassState = {};
+    highPassState = {};
 
     const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
     for (std::size_t i = 0; i < N; ++i)
@@ -77,14 +86,9 @@ void FDN<N>::prepare (const juce::dsp::ProcessSpec& spec)
         const auto samples = ms / 1000.0 * spec.sampleRate;
 
         auto& line = lines[c];
-        line.setMaximumDelayInSamples (static_cast<int> (std::ceil (samples)) + kModulationRoom);
-        line.prepare (monoSpec);
-        lineDelays[c] = juce::jlimit (0.0f, static_cast<float> (line.getMaximumDelayInSamples()), static_cast<float> (samples));
-        line.setDelay (lineDelays[c]);
+        line.Prepare (static_cast<int> (std::ceil (samples)) + kModulationRoom, maxBlock);
+        lineDelays[c] = juce::jlimit (0.0f, static_cast<float> (line.GetMaximumDelay()), static_cast<float> (samples));
     }
-
-    rowIn = juce::dsp::Matrix<float> (1, N);
-    rowOut = juce::dsp::Matrix<float> (1, N);
 }
 
 template <std::size_t N>
@@ -98,58 +102,206 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         return;
 
     // 1. Modulation values for the block, one LFO per line.
+    std::array<LFO*, N> lfoPointers {};
+    std::array<float*, N> modulation {};
     for (std::size_t i = 0; i < N; ++i)
     {
-        auto& lfo = lfos[i];
-        lfo.rate = modulationRate;
-        auto* values = modulationBuffer.getWritePointer (static_cast<int> (i));
-        for (std::size_t n = 0; n < numSamples; ++n)
-            values[n] = lfo.NextValue();
+        lfos[i].rate = modulationRate;
+        lfoPointers[i] = &lfos[i];
+        modulation[i] = modulationBuffer.getWritePointer (static_cast<int> (i));
     }
+    LFO::FillInStep (lfoPointers.data(), modulation.data(), N, numSamples);
 
+    // 2. Per sample: one smoothing step of the filters, the modulation depth and the size.
     const auto glide = 1.0f / (kGlideSeconds * sampleRate);
     const BiquadParameters::Variant lowPassTarget { BiquadParameters::LowPassParameters { lowPassFrequency, lowPassQuality } };
     const BiquadParameters::Variant highPassTarget { BiquadParameters::HighPassParameters { highPassFrequency, highPassQuality } };
+    auto* depths = mixed.data();            // scratch until the runs
+    auto* sizes = mixed.data() + numSamples;
 
-    std::array<float, N> lineLengths {};
-    for (std::size_t j = 0; j < N; ++j)
-        lineLengths[j] = static_cast<float> (GetLineLength (j));
-
-    auto* in = rowIn.getRawDataPointer();
-    auto* out = rowOut.getRawDataPointer();
-
+    bool settled = false;
     for (std::size_t n = 0; n < numSamples; ++n)
     {
-        // a, b: one smoothing step of the filters, the modulation depth and the size.
-        lowPass.UpdateParametersSmoothed (lowPassTarget);
-        highPass.UpdateParametersSmoothed (highPassTarget);
+        // Once both filters are settled the remaining steps change nothing.
+        if (! settled)
+        {
+            settled = lowPass.IsSettledAt (lowPassTarget) && highPass.IsSettledAt (highPassTarget);
+            if (! settled)
+            {
+                lowPass.UpdateParametersSmoothed (lowPassTarget);
+                highPass.UpdateParametersSmoothed (highPassTarget);
+            }
+        }
+        lowPassCoefficients[n] = lowPass.GetCoefficients();
+        highPassCoefficients[n] = highPass.GetCoefficients();
+
         modulationDepthCurrent += (modulationDepthTarget - modulationDepthCurrent) * glide;
         sizeCurrent += (sizeTarget - sizeCurrent) * glide;
+        depths[n] = modulationDepthCurrent;
+        sizes[n] = sizeCurrent;
+    }
 
-        // c: read every line at its modulated, sized delay and filter it.
-        for (std::size_t j = 0; j < N; ++j)
+    // Every line's modulated, sized delay; the run check below needs only the shortest.
+    int shortestWholeDelay = std::numeric_limits<int>::max();
+    for (std::size_t j = 0; j < N; ++j)
+    {
+        const auto* lfo = modulationBuffer.getReadPointer (static_cast<int> (j));
+        auto* delays = delayBuffer.getWritePointer (static_cast<int> (j));
+        const auto t = static_cast<float> (lines[j].GetLength());
+        auto shortest = std::numeric_limits<float>::max();
+        for (std::size_t n = 0; n < numSamples; ++n)
         {
-            const auto lfo = modulationBuffer.getSample (static_cast<int> (j), static_cast<int> (n));
-            const auto t = lineLengths[j];
-            const auto delay = juce::jlimit (0.0f, t - 2.0f,
-                                             sizeCurrent * ((t - 302.0f) + 300.0f * modulationDepthCurrent * lfo));
-            const auto read = lines[j].popSample (0, delay);
-            in[j] = feedbackGain * highPass.ProcessSample (lowPass.ProcessSample (read, j), j);
+            delays[n] = juce::jlimit (0.0f, t - 2.0f, sizes[n] * ((t - 302.0f) + 300.0f * depths[n] * lfo[n]));
+            shortest = std::min (shortest, delays[n]);
+        }
+        shortestWholeDelay = std::min (shortestWholeDelay, lines[j].WholeDelay (shortest));
+    }
+
+    // 3. Runs of samples whose reads only reach samples written before the run: the whole block
+    // when every delay is longer than it (the normal case), else runs found sample by sample.
+    if (static_cast<std::size_t> (shortestWholeDelay) >= numSamples)
+    {
+        ProcessRun (block, 0, numSamples, numChannels);
+        return;
+    }
+
+    std::size_t start = 0;
+    while (start < numSamples)
+    {
+        std::size_t end = start + 1;
+        for (; end < numSamples; ++end)
+        {
+            const auto ahead = static_cast<int> (end - start);
+            bool readsBeforeRun = true;
+            for (std::size_t j = 0; j < N && readsBeforeRun; ++j)
+                readsBeforeRun = lines[j].WholeDelay (delayBuffer.getReadPointer (static_cast<int> (j))[end]) > ahead;
+            if (! readsBeforeRun)
+                break;
         }
 
-        // d: g = (gain · f) × H.
-        std::fill (out, out + N, 0.0f);
-        MatrixOperations::NonAllocatingMultiply (rowOut, rowIn, feedbackMatrix);
+        ProcessRun (block, start, end - start, numChannels);
+        start = end;
+    }
+}
 
-        // e: input plus feedback enters the lines and is the output.
+namespace
+{
+// Two doubles or four floats side by side: the same IEEE operation on every lane, so the results
+// are those of the scalar code.
+using Double2 = double __attribute__ ((vector_size (16)));
+using Float2 = float __attribute__ ((vector_size (8)));
+using Float4 = float __attribute__ ((vector_size (16)));
+
+// Rounds both lanes to single precision. Through the conversion builtin: GCC 12's vectoriser
+// mis-compiles the element-by-element form ({ float (y[0]), float (y[1]) }) into one that skips
+// the rounding.
+inline Double2 RoundedToFloat (Double2 y) noexcept
+{
+    return __builtin_convertvector (__builtin_convertvector (y, Float2), Double2);
+}
+
+// One second-order section on two lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, in the order
+// BiquadFilter uses.
+inline Double2 Section (const BiquadFilter::Coefficients& k, Double2 x, Double2& x1, Double2& x2, Double2& y1, Double2& y2) noexcept
+{
+    const Double2 y = Double2 { k.b0, k.b0 } * x + Double2 { k.b1, k.b1 } * x1 + Double2 { k.b2, k.b2 } * x2
+                      - Double2 { k.a1, k.a1 } * y1 - Double2 { k.a2, k.a2 } * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+} // namespace
+
+template <std::size_t N>
+void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t start, std::size_t length, std::size_t numChannels) noexcept
+{
+    static_assert (N % 4 == 0, "the lines are worked four (and two) at a time");
+    constexpr std::size_t pairs = N / 2;
+    constexpr std::size_t quads = N / 4;
+
+    // c: read every line at its modulated, sized delay.
+    for (std::size_t j = 0; j < N; ++j)
+    {
+        const auto* delays = delayBuffer.getReadPointer (static_cast<int> (j), static_cast<int> (start));
+        const auto& line = lines[j];
+        for (std::size_t i = 0; i < length; ++i)
+            frames[i * N + j] = line.ReadLinear (delays[i], i);
+    }
+
+    // Low-pass, high-pass and gain of every line (single-precision hand-over between the
+    // sections, as BiquadFilter::ProcessSample returns floats), then g = (gain · f) × H.
+    const auto gain = feedbackGain;
+    std::array<Float4, N * quads> matrix;
+    for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t q = 0; q < quads; ++q)
+            for (std::size_t l = 0; l < 4; ++l)
+                matrix[j * quads + q][l] = feedbackMatrix (j, 4 * q + l);
+
+    std::array<Double2, pairs> lx1, lx2, ly1, ly2, hx1, hx2, hy1, hy2;
+    for (std::size_t p = 0; p < pairs; ++p)
+    {
+        lx1[p] = Double2 { lowPassState.x1[2 * p], lowPassState.x1[2 * p + 1] };
+        lx2[p] = Double2 { lowPassState.x2[2 * p], lowPassState.x2[2 * p + 1] };
+        ly1[p] = Double2 { lowPassState.y1[2 * p], lowPassState.y1[2 * p + 1] };
+        ly2[p] = Double2 { lowPassState.y2[2 * p], lowPassState.y2[2 * p + 1] };
+        hx1[p] = Double2 { highPassState.x1[2 * p], highPassState.x1[2 * p + 1] };
+        hx2[p] = Double2 { highPassState.x2[2 * p], highPassState.x2[2 * p + 1] };
+        hy1[p] = Double2 { highPassState.y1[2 * p], highPassState.y1[2 * p + 1] };
+        hy2[p] = Double2 { highPassState.y2[2 * p], highPassState.y2[2 * p + 1] };
+    }
+
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const auto& lp = lowPassCoefficients[start + i];
+        const auto& hp = highPassCoefficients[start + i];
+        auto* row = frames.data() + i * N;
+
+        for (std::size_t p = 0; p < pairs; ++p)
+        {
+            const Double2 x { row[2 * p], row[2 * p + 1] };
+            const auto y = Section (lp, x, lx1[p], lx2[p], ly1[p], ly2[p]);
+            const auto v = Section (hp, RoundedToFloat (y), hx1[p], hx2[p], hy1[p], hy2[p]);
+            const Float2 w = Float2 { gain, gain } * __builtin_convertvector (v, Float2);
+            row[2 * p] = w[0];
+            row[2 * p + 1] = w[1];
+        }
+
+        std::array<Float4, quads> out {};
         for (std::size_t j = 0; j < N; ++j)
         {
-            const auto x = j < numChannels ? block.getSample (static_cast<int> (j), static_cast<int> (n)) : 0.0f;
-            const auto v = x + out[j];
-            lines[j].pushSample (0, v);
-            if (j < numChannels)
-                block.setSample (static_cast<int> (j), static_cast<int> (n), v);
+            const Float4 a { row[j], row[j], row[j], row[j] };
+            for (std::size_t q = 0; q < quads; ++q)
+                out[q] += a * matrix[j * quads + q];
         }
+        std::memcpy (mixed.data() + i * N, out.data(), N * sizeof (float));
+    }
+
+    for (std::size_t p = 0; p < pairs; ++p)
+        for (std::size_t l = 0; l < 2; ++l)
+        {
+            lowPassState.x1[2 * p + l] = lx1[p][l];
+            lowPassState.x2[2 * p + l] = lx2[p][l];
+            lowPassState.y1[2 * p + l] = ly1[p][l];
+            lowPassState.y2[2 * p + l] = ly2[p][l];
+            highPassState.x1[2 * p + l] = hx1[p][l];
+            highPassState.x2[2 * p + l] = hx2[p][l];
+            highPassState.y1[2 * p + l] = hy1[p][l];
+            highPassState.y2[2 * p + l] = hy2[p][l];
+        }
+
+    // e: input plus feedback enters the lines and is the output.
+    for (std::size_t j = 0; j < N; ++j)
+    {
+        auto* values = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start)); // the delays are used up
+        const auto* input = j < numChannels ? block.getChannelPointer (j) + start : nullptr;
+        for (std::size_t i = 0; i < length; ++i)
+            values[i] = (input != nullptr ? input[i] : 0.0f) + mixed[i * N + j];
+
+        lines[j].PushBlock (values, length);
+        if (j < numChannels)
+            std::copy (values, values + length, block.getChannelPointer (j) + start);
     }
 }
 
@@ -157,17 +309,17 @@ template <std::size_t N>
 void FDN<N>::reset() noexcept
 {
     for (auto& line : lines)
-        line.reset();
+        line.Clear();
 
     for (auto& lfo : lfos)
         lfo.reset();
 
-    feedbackBuffer.clear();
     modulationBuffer.clear();
+    delayBuffer.clear();
     lowPass.reset();
     highPass.reset();
-    rowIn.clear();
-    rowOut.clear();
+    lowPassState = {};
+    highPassState = {};
 }
 
 template class FDN<12>;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "DelayRing.h"
 #include "LFO.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // Feedback delay network of the reverb's tail: N modulated delay lines of 75 to 200 ms whose
 // outputs are low-passed, high-passed, scaled by the feedback gain and mixed by a Householder
@@ -17,6 +19,12 @@
 // first prepare of every instance gives the same lengths and each further prepare a new set.
 // The settings are plain fields written by the reverb before every block. Audio thread only;
 // process allocates nothing.
+//
+// The lines are at least 75 ms long, so a block is worked in runs of samples whose reads only
+// reach samples written before the run (normally the whole block): all reads of the run first,
+// then the two filters over all lines sample by sample (the lines side by side, so the
+// recursions overlap), the feedback matrix, and the writes. Every value is computed with the same
+// operations in the same order as sample-by-sample processing.
 template <std::size_t N>
 class FDN : public juce::dsp::ProcessorBase
 {
@@ -30,7 +38,7 @@ public:
 
     // Delay of line c in samples (before size and modulation) and its full length T.
     float GetLineDelay (std::size_t channel) const noexcept { return lineDelays[channel]; }
-    int GetLineLength (std::size_t channel) const noexcept { return lines[channel].getMaximumDelayInSamples() + 2; }
+    int GetLineLength (std::size_t channel) const noexcept { return lines[channel].GetLength(); }
     std::uint64_t GetSeedCounter() const noexcept { return seedCounter; }
     const juce::dsp::Matrix<float>& GetFeedbackMatrix() const noexcept { return feedbackMatrix; }
 
@@ -51,19 +59,27 @@ public:
     static constexpr float kGlideSeconds = 0.1f;
 
 private:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    // History of one second-order section for every line (x[n-1], x[n-2], y[n-1], y[n-2]).
+    struct SectionState
+    {
+        std::array<double, N> x1 {}, x2 {}, y1 {}, y2 {};
+    };
+
+    void ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t start, std::size_t length, std::size_t numChannels) noexcept;
 
     std::uint64_t seedCounter = 10;
     float sampleRate = 48000.0f;
-    std::array<Line, N> lines;
+    std::array<DelayRing, N> lines;
     std::array<float, N> lineDelays {};
     std::array<LFO, N> lfos;
-    juce::AudioBuffer<float> feedbackBuffer;
     juce::AudioBuffer<float> modulationBuffer;
+    juce::AudioBuffer<float> delayBuffer;         // every line's delay over the block
+    std::vector<float> frames;                    // one run's values, frame by frame (N per frame)
+    std::vector<float> mixed;                     // the matrix's output, frame by frame
+    std::vector<BiquadFilter::Coefficients> lowPassCoefficients, highPassCoefficients; // per sample
     BiquadFilter lowPass;
     BiquadFilter highPass;
-    juce::dsp::Matrix<float> rowIn { 1, N };
-    juce::dsp::Matrix<float> rowOut { 1, N };
+    SectionState lowPassState, highPassState;
     juce::dsp::Matrix<float> feedbackMatrix { N, N };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FDN)

@@ -1,12 +1,15 @@
 #include "LFO.h"
 
+#include "FastMath.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 // fmod (x, 1) with the two common cases done without the library call; the results are the same
 // (for 1 <= x < 2, x - 1 is exact).
-double WrapUnit (double x) noexcept
+inline double WrapUnit (double x) noexcept
 {
     if (x >= 0.0 && x < 1.0)
         return x;
@@ -61,13 +64,128 @@ float LFO::NextValue() noexcept
     return value;
 }
 
+namespace
+{
+constexpr std::size_t kChunk = 64;
+
+// NextValue's value for the (already advanced) phases of a chunk, with the shape inlined.
+template <typename Shape>
+void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, Shape&& shape) noexcept
+{
+    const double offset = lfo.phaseOffset;
+    if (! lfo.exponentialCurve)
+    {
+        for (std::size_t n = 0; n < numSamples; ++n)
+            out[n] = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
+        return;
+    }
+
+    const float base = lfo.curveBase;
+    if (lfo.exactMath)
+    {
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            const auto value = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
+            out[n] = (std::pow (base, value) - 1.0f) / (base - 1.0f);
+        }
+    }
+    else
+    {
+        // base^v as 2^(v log2 base) in double precision: rounds to the same float as the library's
+        // single-precision pow all but a vanishing fraction of the time.
+        const double log2Base = std::log2 (static_cast<double> (base));
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            const auto value = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
+            const auto power = static_cast<float> (FastMath::Exp2 (static_cast<double> (value) * log2Base));
+            out[n] = (power - 1.0f) / (base - 1.0f);
+        }
+    }
+}
+
+void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples) noexcept
+{
+    if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle)
+        ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x < 0.5f ? 2.0f * x : 2.0f * (1.0f - x); });
+    else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Saw)
+        ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x; });
+    else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::SawInverted)
+        ValuesAt (lfo, phases, out, numSamples, [] (float x) { return 1.0f - x; });
+    else if (lfo.easing == &LFO::Easing::Linear)
+        ValuesAt (lfo, phases, out, numSamples, [&lfo] (float x) { return lfo.modulation (x); });
+    else
+        ValuesAt (lfo, phases, out, numSamples, [&lfo] (float x) { return lfo.easing (lfo.modulation (x)); });
+}
+
+// Advances phase by numSamples steps of increment, keeping every intermediate phase.
+void AdvancePhases (double& phase, double increment, double* phases, std::size_t numSamples) noexcept
+{
+    for (std::size_t n = 0; n < numSamples; ++n)
+    {
+        phase = WrapUnit (phase + increment);
+        phases[n] = phase;
+    }
+}
+} // namespace
+
+void LFO::FillBlock (float* out, std::size_t numSamples) noexcept
+{
+    // The same increment NextValue adds (rate and sample rate do not change within a block).
+    const double increment = rate / sampleRate;
+    double phases[kChunk];
+    for (std::size_t start = 0; start < numSamples; start += kChunk)
+    {
+        const auto count = std::min (kChunk, numSamples - start);
+        AdvancePhases (phase, increment, phases, count);
+        ValuesAt (*this, phases, out + start, count);
+    }
+}
+
+void LFO::Advance (std::size_t numSamples) noexcept
+{
+    const double increment = rate / sampleRate;
+    for (std::size_t n = 0; n < numSamples; ++n)
+        phase = WrapUnit (phase + increment);
+}
+
+void LFO::FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples) noexcept
+{
+    if (count == 0)
+        return;
+
+    const auto& first = *lfos[0];
+    bool inStep = true;
+    for (std::size_t i = 1; i < count && inStep; ++i)
+        inStep = juce::exactlyEqual (lfos[i]->phase, first.phase) && juce::exactlyEqual (lfos[i]->rate, first.rate)
+                 && juce::exactlyEqual (lfos[i]->sampleRate, first.sampleRate);
+
+    if (! inStep)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            lfos[i]->FillBlock (outs[i], numSamples);
+        return;
+    }
+
+    double phase = first.phase;
+    const double increment = first.rate / first.sampleRate;
+    double phases[kChunk];
+    for (std::size_t start = 0; start < numSamples; start += kChunk)
+    {
+        const auto length = std::min (kChunk, numSamples - start);
+        AdvancePhases (phase, increment, phases, length);
+        for (std::size_t i = 0; i < count; ++i)
+            ValuesAt (*lfos[i], phases, outs[i] + start, length);
+    }
+
+    for (std::size_t i = 0; i < count; ++i)
+        lfos[i]->phase = phase;
+}
+
 void LFO::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     if (block.getNumChannels() == 0)
         return;
 
-    auto* samples = block.getChannelPointer (0);
-    for (std::size_t n = 0; n < block.getNumSamples(); ++n)
-        samples[n] = NextValue();
+    FillBlock (block.getChannelPointer (0), block.getNumSamples());
 }

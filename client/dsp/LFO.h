@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 // Low-frequency control oscillator producing one value in [0, 1] per audio sample.
@@ -40,6 +42,16 @@ public:
     // Advances the phase by one sample and returns the value there.
     float NextValue() noexcept;
 
+    // numSamples calls of NextValue into out, with the built-in shapes and easing inlined.
+    void FillBlock (float* out, std::size_t numSamples) noexcept;
+
+    // numSamples calls of NextValue whose values are not needed: only the phase moves.
+    void Advance (std::size_t numSamples) noexcept;
+
+    // FillBlock for several LFOs at once; when they share phase, rate and sample rate (LFOs
+    // started together) the phase is advanced once for all of them.
+    static void FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples) noexcept;
+
     double GetSampleRate() const noexcept { return sampleRate; }
 
     float rate = 1.0f;          // Hz
@@ -49,6 +61,9 @@ public:
     float curveBase = 100.0f;
     Function modulation = &Modulation::Sine;
     Function easing = &Easing::Linear;
+    // The exponential curve through the library's pow when set; otherwise through a
+    // double-precision polynomial that almost always gives the same float (tests compare both).
+    bool exactMath = FastMath::kExactByDefault;
 
 private:
     double sampleRate = 48000.0;

@@ -5,6 +5,15 @@
 
 namespace
 {
+// Same settings and phase: the LFO will produce the same values as the other.
+bool SameLfo (const LFO& a, const LFO& b) noexcept
+{
+    return juce::exactlyEqual (a.phase, b.phase) && juce::exactlyEqual (a.rate, b.rate)
+           && juce::exactlyEqual (a.phaseOffset, b.phaseOffset) && a.exponentialCurve == b.exponentialCurve
+           && juce::exactlyEqual (a.curveBase, b.curveBase) && a.modulation == b.modulation && a.easing == b.easing
+           && a.exactMath == b.exactMath && juce::exactlyEqual (a.GetSampleRate(), b.GetSampleRate());
+}
+
 constexpr float kSilentFade = 0.0001f;
 constexpr float kNotchFadeSeconds = 0.5f;
 constexpr float kSwitchSeconds = 0.1f;
@@ -15,7 +24,25 @@ constexpr float kWindowCurveBase = 100.0f;
 float Phaser::SoftSquareModulator (float x) noexcept
 {
     // 3.4557521 = 1.1 pi: rises through 0.5 at x = 0.2 / (1.1 pi), falls at (pi + 0.2) / (1.1 pi).
-    return 0.5f + 0.5f * std::tanh (50.0f * std::sin (3.4557521f * x - 0.2f));
+    const auto angle = 3.4557521f * x - 0.2f;
+
+    // Between the edges the window is exactly 1: there 50 sin (angle) >= 12.3, whose
+    // single-precision tanh rounds to 1 (tanh 12.3 = 1 - 4e-11), so 0.5 + 0.5 tanh is 1.
+    if (angle >= kSoftSquareFlatFrom && angle <= kSoftSquareFlatTo)
+        return 1.0f;
+
+    return 0.5f + 0.5f * std::tanh (50.0f * std::sin (angle));
+}
+
+void Phaser::SetExactMath (bool shouldUseExactMath) noexcept
+{
+    for (auto& notch : notches)
+    {
+        for (auto& lfo : notch.sweepLfos)
+            lfo.exactMath = shouldUseExactMath;
+        for (auto& filter : notch.allPassFilters)
+            filter.SetExactMath (shouldUseExactMath);
+    }
 }
 
 LFO::Function Phaser::SweepShapeFor (int sweepDirection) noexcept
@@ -50,6 +77,8 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
     windowBuffer.setSize (static_cast<int> (kMaxNotches), static_cast<int> (spec.maximumBlockSize));
 
     lastWet.assign (spec.numChannels, 0.0f);
+    maxBlockSize = static_cast<std::size_t> (spec.maximumBlockSize);
+    notchCoefficients.assign (kMaxNotches * maxBlockSize, {});
     sampleRate = static_cast<float> (spec.sampleRate);
     enableFade.sampleRate = spec.sampleRate;
 }
@@ -184,26 +213,50 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
     float channelSwitchLevel = 0.0f;
 
+    // Channels whose LFOs and filters of a notch start the block exactly as channel 0's compute
+    // the same sweep, window and coefficients: they take channel 0's instead of computing them.
+    std::array<bool, kMaxNotches> sameAsFirst {};
+    for (std::size_t i = 0; i < numActive; ++i)
+    {
+        const auto& notch = *activeNotches[i];
+        bool same = numChannels > 1;
+        for (std::size_t c = 1; c < numChannels && same; ++c)
+            same = SameLfo (notch.sweepLfos[c], notch.sweepLfos[0]) && SameLfo (notch.windowLfos[c], notch.windowLfos[0])
+                   && notch.allPassFilters[c].HasSameResponseAs (notch.allPassFilters[0]);
+        sameAsFirst[i] = same;
+    }
+
+    std::array<float*, kMaxNotches> sweeps {};
+    std::array<float*, kMaxNotches> windows {};
+    for (std::size_t i = 0; i < numActive; ++i)
+    {
+        sweeps[i] = sweepBuffer.getWritePointer (static_cast<int> (i));
+        windows[i] = windowBuffer.getWritePointer (static_cast<int> (i));
+    }
+
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         if (numSamples > 0)
         {
+            // Sweep and window LFOs of every notch share rate and (once synced) phase.
+            std::array<LFO*, 2 * kMaxNotches> lfos {};
+            std::array<float*, 2 * kMaxNotches> outputs {};
+            std::size_t count = 0;
             for (std::size_t i = 0; i < numActive; ++i)
             {
                 auto& notch = *activeNotches[i];
-                auto sweepBlock = juce::dsp::AudioBlock<float> (sweepBuffer).getSingleChannelBlock (i).getSubBlock (0, numSamples);
-                auto windowBlock = juce::dsp::AudioBlock<float> (windowBuffer).getSingleChannelBlock (i).getSubBlock (0, numSamples);
-                notch.sweepLfos[c].process (juce::dsp::ProcessContextReplacing<float> (sweepBlock));
-                notch.windowLfos[c].process (juce::dsp::ProcessContextReplacing<float> (windowBlock));
+                if (c > 0 && sameAsFirst[i])
+                {
+                    notch.sweepLfos[c].phase = notch.sweepLfos[0].phase;
+                    notch.windowLfos[c].phase = notch.windowLfos[0].phase;
+                    continue;
+                }
+                lfos[count] = &notch.sweepLfos[c];
+                outputs[count++] = sweeps[i];
+                lfos[count] = &notch.windowLfos[c];
+                outputs[count++] = windows[i];
             }
-        }
-
-        std::array<const float*, kMaxNotches> sweeps {};
-        std::array<const float*, kMaxNotches> windows {};
-        for (std::size_t i = 0; i < numActive; ++i)
-        {
-            sweeps[i] = sweepBuffer.getReadPointer (static_cast<int> (i));
-            windows[i] = windowBuffer.getReadPointer (static_cast<int> (i));
+            LFO::FillInStep (lfos.data(), outputs.data(), count, numSamples);
         }
 
         channelSwitchLevel = switchLevel;
@@ -220,14 +273,18 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
                 auto& notch = *activeNotches[i];
                 notch.fade += ((notch.fadingOut ? 0.0f : 1.0f) - notch.fade) / notchFadeSamples;
 
-                const float frequency = lo + sweeps[i][j] * (hi - lo);
-
                 auto& filter = notch.allPassFilters[c];
-                filter.UpdateParametersSmoothed (BiquadParameters::AllPassParameters { frequency, q });
+                auto& coefficients = notchCoefficients[i * maxBlockSize + j];
+                if (c == 0 || ! sameAsFirst[i])
+                {
+                    const float frequency = lo + sweeps[i][j] * (hi - lo);
+                    filter.UpdateParametersSmoothed (BiquadParameters::AllPassParameters { frequency, q });
+                    coefficients = filter.GetCoefficients();
+                }
 
                 channelSwitchLevel += (switchTarget - channelSwitchLevel) / switchSamples;
 
-                const float y = filter.ProcessSample (s, 0);
+                const float y = filter.ProcessSampleWith (coefficients, s, 0);
                 const float w = windows[i][j] * notch.fade;
                 s = (1.0f - w) * s + w * y;
             }
@@ -237,6 +294,10 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
             const float g = enableFade.next (enableFadeTarget, channel) * mix;
             samples[j] = g * s + (1.0f - g) * x;
         }
+
+        for (std::size_t i = 0; i < numActive; ++i)
+            if (c > 0 && sameAsFirst[i])
+                activeNotches[i]->allPassFilters[c].CopyResponseFrom (activeNotches[i]->allPassFilters[0]);
     }
 
     enableFade.commit();

@@ -45,6 +45,14 @@ public:
 
     // Window that is near 0 at both ends of the cycle and near 1 in between.
     static float SoftSquareModulator (float x) noexcept;
+    // The angles (3.4557521 x - 0.2) between which the window is exactly 1: 50 sin (angle) stays
+    // at 12.3 or more there, far into the range where single-precision tanh is 1.
+    static constexpr float kSoftSquareFlatFrom = 0.25f;
+    static constexpr float kSoftSquareFlatTo = 2.89f;
+
+    // Test switch: the sweep's exponential curve and the filters' glide coefficients through the
+    // library functions (exact) or through the faster polynomials (the default).
+    void SetExactMath (bool shouldUseExactMath) noexcept;
 
     struct Notch
     {
@@ -107,4 +115,7 @@ private:
 
     juce::AudioBuffer<float> sweepBuffer;
     juce::AudioBuffer<float> windowBuffer;
+    // Each active notch's coefficients over one block (kMaxNotches rows of maxBlockSize).
+    std::vector<BiquadFilter::Coefficients> notchCoefficients;
+    std::size_t maxBlockSize = 0;
 };

@@ -72,7 +72,8 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
     // 6, 7. Early path: high-pass (gliding per sample), then the early gain.
     const BiquadParameters::Variant earlyTarget { BiquadParameters::HighPassParameters { kEarlyHighPassFrequency, earlyHighPassQuality } };
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i < n && ! earlyHighPass.IsSettledAt (earlyTarget); ++i)
     {
         earlyHighPass.UpdateParametersSmoothed (earlyTarget);
         for (std::size_t c = 0; c < numChannels; ++c)
@@ -80,6 +81,12 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
             auto* wet = wetBuffer.getWritePointer (static_cast<int> (c));
             wet[i] = earlyHighPass.ProcessSample (wet[i], c);
         }
+    }
+    if (i < n)
+    {
+        // Settled: the remaining steps change nothing, so the rest is one block.
+        auto rest = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (static_cast<std::size_t> (i), static_cast<std::size_t> (n - i));
+        earlyHighPass.process (juce::dsp::ProcessContextReplacing<float> (rest));
     }
     for (std::size_t c = 0; c < numChannels; ++c)
         wetBuffer.applyGain (static_cast<int> (c), 0, n, earlyGain);
@@ -99,9 +106,9 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         const auto g = fade.next (fadeTarget, 0) * mix;
         for (std::size_t c = 0; c < numChannels; ++c)
         {
-            const auto wet = wetBuffer.getSample (static_cast<int> (c), i);
-            const auto dry = dryBuffer.getSample (static_cast<int> (c), i);
-            block.setSample (static_cast<int> (c), i, wet * g + dry * (1.0f - g));
+            const auto wet = wetBuffer.getReadPointer (static_cast<int> (c))[i];
+            const auto dry = dryBuffer.getReadPointer (static_cast<int> (c))[i];
+            block.getChannelPointer (c)[i] = wet * g + dry * (1.0f - g);
         }
     }
 

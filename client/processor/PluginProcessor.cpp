@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "dsp/SampleChecks.h"
+#include "editor/PluginEditor.h"
+#include "EmbeddedResources.h"
 
 const juce::Identifier AudioPluginAudioProcessor::kParameterIdentifier { "lnvr_parameters" };
 
@@ -59,9 +61,29 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
       audioGraph (parameterTree, notificationQueue),
       valueTreeState (*this, nullptr, kParameterIdentifier, MakeParameterLayout())
 {
+    LoadLogoSound();
 }
 
-AudioPluginAudioProcessor::~AudioPluginAudioProcessor() = default;
+AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
+{
+    // Our look stays the framework's default after an editor closes; it must not outlive us there.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void AudioPluginAudioProcessor::LoadLogoSound()
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto stream = std::make_unique<juce::MemoryInputStream> (assets_vectorscope_logo_wav,
+                                                             static_cast<size_t> (assets_vectorscope_logo_wav_size),
+                                                             false);
+    if (auto* reader = formats.createReaderFor (std::move (stream)))
+    {
+        logoSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+        logoSource->setLooping (false);
+    }
+}
 
 juce::AudioProcessor::BusesProperties AudioPluginAudioProcessor::MakeBusesProperties()
 {
@@ -90,6 +112,12 @@ void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlo
                                         static_cast<juce::uint32> (std::max (1, getTotalNumOutputChannels())) };
     audioGraph.prepare (spec);
     trimSmoother.sampleRate = sampleRate;
+    vectorscopeController.sampleRate = static_cast<float> (sampleRate);
+
+    if (logoSource != nullptr)
+        logoSource->prepareToPlay (maximumBlockSize, sampleRate);
+    if (logoBuffer.getNumChannels() != 2 || logoBuffer.getNumSamples() != preparedBlockSize)
+        logoBuffer.setSize (2, preparedBlockSize);
 }
 
 void AudioPluginAudioProcessor::releaseResources()
@@ -141,7 +169,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (position.hasValue())
         FollowTransport (position->getIsPlaying());
 
-    if (numSamples == 0)
+    if (numSamples == 0 && ! logoPlaying.load())
         scopePeak.store (0.0f);
 
     MeasureOutputLevels (buffer);
@@ -150,8 +178,23 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 void AudioPluginAudioProcessor::ProcessChunk (juce::dsp::AudioBlock<float> block) noexcept
 {
     const auto showPre = parameterTree.vectorscopeProcessing->getIndex() == 0;
-    if (showPre)
-        scopePeak.store (ScopePeakOf (block));
+
+    // The scope shows the logo sound after a scene change, else the dry input ("Pre") here or
+    // the processed output ("Post") below.
+    if (logoPlaying.load() && logoSource != nullptr)
+    {
+        RenderLogo (static_cast<int> (block.getNumSamples()));
+    }
+    else
+    {
+        if (showPre)
+            FeedVectorscope (block);
+        if (logoRendering)
+        {
+            logoSource->setNextReadPosition (0);
+            logoRendering = false;
+        }
+    }
 
     audioGraph.process (juce::dsp::ProcessContextReplacing<float> (block));
     ApplyTrim (block);
@@ -161,7 +204,40 @@ void AudioPluginAudioProcessor::ProcessChunk (juce::dsp::AudioBlock<float> block
         block.clear();
 
     if (! showPre && ! logoPlaying.load())
-        scopePeak.store (ScopePeakOf (block));
+        FeedVectorscope (block);
+}
+
+void AudioPluginAudioProcessor::FeedVectorscope (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (block.getNumChannels() >= 2)
+    {
+        // A view on the chunk's channels; no copy and no allocation.
+        float* channels[] = { block.getChannelPointer (0), block.getChannelPointer (1) };
+        const juce::AudioBuffer<float> view (channels, 2, static_cast<int> (block.getNumSamples()));
+        vectorscopeController.WriteBuffer (view, view.getNumSamples());
+    }
+    scopePeak.store (ScopePeakOf (block));
+}
+
+void AudioPluginAudioProcessor::RenderLogo (int numSamples) noexcept
+{
+    // Reads the sound straight from its reader into the pre-sized buffer (the source's own
+    // rendering path allocates a channel table on every call), advancing by the buffer's length.
+    auto* reader = logoSource->getAudioFormatReader();
+    const auto length = logoBuffer.getNumSamples();
+    if (reader == nullptr || length == 0)
+        return;
+
+    const auto position = logoSource->getNextReadPosition();
+    const auto available = static_cast<int> (juce::jlimit<juce::int64> (0, length, reader->lengthInSamples - position));
+    if (available > 0)
+        reader->read (logoBuffer.getArrayOfWritePointers(), logoBuffer.getNumChannels(), position, available);
+    if (available < length)
+        logoBuffer.clear (available, length - available);
+    logoSource->setNextReadPosition (position + length);
+
+    vectorscopeController.WriteBuffer (logoBuffer, std::min (numSamples, length));
+    logoRendering = true;
 }
 
 void AudioPluginAudioProcessor::FollowTransport (bool playing) noexcept
@@ -212,7 +288,8 @@ void AudioPluginAudioProcessor::MeasureOutputLevels (const juce::AudioBuffer<flo
 
 juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    return new AudioPluginAudioProcessorEditor (*this);
 }
 
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -2,9 +2,12 @@
 
 #include <atomic>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/AudioGraph.h"
+#include "editor/LookAndFeel.h"
+#include "editor/VectorscopeController.h"
 #include "parameters/ParameterTree.h"
 #include "processor/NotificationQueue.h"
 #include "processor/PlaybackDelegate.h"
@@ -78,11 +81,16 @@ public:
     NotificationQueue notificationQueue;
     AudioGraph audioGraph;
     bool hostPlaying = false;
+    VectorscopeController vectorscopeController;
     std::atomic<float> outputLevelLeftDb { -60.0f };
     std::atomic<float> outputLevelRightDb { -60.0f };
     std::atomic<float> scopePeak { 0.001f };
+    LookAndFeel lookAndFeel;
     std::atomic<bool> logoPlaying { false };
     TrimSmoother trimSmoother;
+    std::unique_ptr<juce::AudioFormatReaderSource> logoSource;
+    bool logoRendering = false;
+    juce::AudioBuffer<float> logoBuffer;
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
@@ -90,6 +98,9 @@ private:
     juce::AudioProcessorValueTreeState::ParameterLayout MakeParameterLayout();
 
     void ProcessChunk (juce::dsp::AudioBlock<float> block) noexcept;
+    void FeedVectorscope (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void RenderLogo (int numSamples) noexcept;
+    void LoadLogoSound();
     void ApplyTrim (juce::dsp::AudioBlock<float> block) noexcept;
     void FollowTransport (bool playing) noexcept;
     void MeasureOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept;

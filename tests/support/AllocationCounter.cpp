@@ -14,7 +14,9 @@
 #endif
 
 #if LUNAVERE_SANITIZED
- #include <sanitizer/allocator_interface.h>
+// From the sanitizer runtimes' allocator interface (declared here: GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
+                                                         void (*onFree) (const volatile void*));
 #endif
 
 // Normally the test binary replaces the global allocation functions with counting forwarders to

@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <initializer_list>
+
+namespace juce::detail
+{
+/** JUCE's own message-pump step (what MessageManager::runDispatchLoopUntil uses), for tests that
+    run the message loop for a while: modal loops are not enabled in this build. */
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
 
 /** Xvfb without a window manager has none of the window-manager atoms (WM_PROTOCOLS and friends)
     until some client creates them, and JUCE only looks them up: its first window then fails with

@@ -1,14 +1,32 @@
-// Benchmarks of the chain's heavier effects (delay, reverb, multiband compressor) at 48 kHz,
-// stereo, 512-sample blocks, with the settings the audio graph gives them. Each reports ns per
-// stereo frame ("ns_per_frame") and the real-time factor ("rtf": seconds of audio processed per
-// second of CPU time).
+// Benchmarks of every effect of the chain and of the whole chain at 48 kHz, stereo, 512-sample
+// blocks, for two settings:
+//   0 "default": every parameter at its default;
+//   1 "heavy":   scene "garden of eden", delay mode "Two-Tap", the three macros at 1.
+// Each effect runs alone with the settings record the audio graph derives from those parameters
+// (taken from a real graph, so the benchmark follows the mapping). The chain is measured twice:
+// the processor's processBlock (trim, levels and scope included) and the audio graph alone.
+//
+// Each benchmark reports ns per stereo frame ("ns_per_frame", printed with an "s" suffix) and the
+// real-time factor ("rtf": seconds of audio processed per second of CPU time). The budget for the
+// whole chain is 104 ns per stereo frame.
+//
+// Instruction counts (reproducible where wall-clock time is not), e.g. for the heavy reverb:
+//   valgrind --tool=callgrind --toggle-collect='*TimedBlock*BM_Reverb*' \
+//       build/bin/lunavere-bench --benchmark_filter='BM_Reverb/heavy:1' --benchmark_min_time=0
+// counts the one timed block (512 frames) after the warm-up.
 
+#include "dsp/AudioGraph.h"
+#include "dsp/BiquadFilter.h"
+#include "dsp/Compressor.h"
 #include "dsp/Delay.h"
 #include "dsp/DelayController.h"
 #include "dsp/DelayPresets.h"
 #include "dsp/MultibandCompressor.h"
+#include "dsp/Phaser.h"
 #include "dsp/Reverb.h"
 #include "dsp/ReverbRandom.h"
+#include "dsp/TvMetering.h"
+#include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,13 +38,14 @@ constexpr double kChainSampleRate = 48000.0;
 constexpr int kChainBlockSize = 512;
 const juce::dsp::ProcessSpec kChainSpec { kChainSampleRate, static_cast<juce::uint32> (kChainBlockSize), 2 };
 
-// Noise that each iteration copies in before processing in place, so feedback stays bounded.
+// Noise (about -15 dBFS RMS) that each iteration copies in before processing in place, so
+// feedback stays bounded.
 struct NoiseBlock
 {
     NoiseBlock()
     {
         std::mt19937 generator (2);
-        std::uniform_real_distribution<float> distribution (-0.25f, 0.25f);
+        std::uniform_real_distribution<float> distribution (-0.3f, 0.3f);
         source.setSize (2, kChainBlockSize);
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < kChainBlockSize; ++n)
@@ -35,17 +54,33 @@ struct NoiseBlock
         block = juce::dsp::AudioBlock<float> (buffer);
     }
 
-    const juce::dsp::ProcessContextReplacing<float>& Refill()
+    // The context is made after the block is set: it copies the block as its input block.
+    juce::dsp::ProcessContextReplacing<float> Refill()
     {
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, source, c, 0, kChainBlockSize);
-        return context;
+        return juce::dsp::ProcessContextReplacing<float> (block);
     }
 
     juce::AudioBuffer<float> source, buffer;
     juce::dsp::AudioBlock<float> block;
-    juce::dsp::ProcessContextReplacing<float> context { block };
 };
+
+// About one second of blocks before timing, so that every glide has settled and the benchmark
+// (and a profile of a single iteration) sees the steady state.
+template <typename Step>
+void WarmUp (Step&& step)
+{
+    for (int b = 0; b < 100; ++b)
+        step();
+}
+
+// One timed block; kept out of line so that a profiler can count exactly the timed blocks.
+template <typename Step>
+[[gnu::noinline]] void TimedBlock (Step& step)
+{
+    step();
+}
 
 void ReportPerStereoFrame (benchmark::State& state)
 {
@@ -54,6 +89,80 @@ void ReportPerStereoFrame (benchmark::State& state)
     state.counters["rtf"] = benchmark::Counter (frames / kChainSampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A host's play head at 120 BPM, transport running.
+class FixedPlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+void SetParameter (juce::AudioProcessor& processor, const juce::String& id, float value)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() == id)
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
+}
+
+// Arg 0 "default", 1 "heavy".
+void ApplySetting (juce::AudioProcessor& processor, std::int64_t setting)
+{
+    if (setting == 0)
+        return;
+    SetParameter (processor, "scene_select", 1.0f);
+    SetParameter (processor, "d_mode", 1.0f);
+    for (auto id : { "main_1", "main_2", "main_3" })
+        SetParameter (processor, id, 1.0f);
+}
+
+// A prepared processor at one of the two settings, with its play head.
+struct ChainUnderTest
+{
+    explicit ChainUnderTest (std::int64_t setting)
+    {
+        ReverbRandom::SetSeed (1);
+        processor.setPlayHead (&playHead);
+        ApplySetting (processor, setting);
+        processor.prepareToPlay (kChainSampleRate, kChainBlockSize);
+        ReverbRandom::ClearSeed();
+    }
+
+    FixedPlayHead playHead;
+    AudioPluginAudioProcessor processor;
+};
+
+// The settings records the audio graph derives for one setting (after one processed block).
+struct GraphSettings
+{
+    explicit GraphSettings (std::int64_t setting)
+    {
+        ChainUnderTest chain (setting);
+        juce::AudioBuffer<float> buffer (2, kChainBlockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        chain.processor.processBlock (buffer, midi);
+
+        const auto& graph = chain.processor.audioGraph;
+        phaser = graph.GetPhaserParameters();
+        delay = graph.GetDelayParameters();
+        reverb = graph.GetReverbParameters();
+        compressor = graph.GetCompressorParameters();
+        multiband = graph.GetMultibandCompressorParameters();
+    }
+
+    PhaserParameters phaser;
+    DelayParameters delay;
+    ReverbParameters reverb;
+    CompressorParameters compressor;
+    MultibandCompressorParameters multiband;
+};
+
 struct SilentVisitor : NotificationQueue::Visitor
 {
     void operator() (const NotificationQueue::PlaybackDidStart&) override {}
@@ -61,98 +170,233 @@ struct SilentVisitor : NotificationQueue::Visitor
     void operator() (const NotificationQueue::CycleLengthDidChange&) override {}
 };
 
-// Arg: delay mode (0 "Simple": one tap, 1 "Two-Tap": four taps).
+void BM_Phaser (benchmark::State& state)
+{
+    const GraphSettings settings (state.range (0));
+    Phaser phaser;
+    phaser.prepare (kChainSpec);
+    phaser.tempo = 120.0f;
+    phaser.idle = false;
+    phaser.enableFadeTarget = 1.0f;
+    phaser.enableFade.blockStartValue = 1.0f;
+
+    const juce::ScopedNoDenormals noDenormals;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        phaser.UpdateParameters (settings.phaser);
+        phaser.process (noise.Refill());
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
 void BM_Delay (benchmark::State& state)
 {
+    const GraphSettings settings (state.range (0));
     SilentVisitor visitor;
     NotificationQueue queue (visitor);
     Delay delay (queue);
     DelayController controller (delay);
     delay.prepare (kChainSpec);
-
-    const auto mode = static_cast<int> (state.range (0));
-    DelayParameters settings;
-    settings.mode = mode;
-    settings.syncedLength = 0.5f;
-    settings.feedback = 0.8309f;
-    settings.tone = 0.5f;
-    settings.wetLevel = 0.5f;
-    settings.stereoWidth = 0.8f;
-    settings.cycleBars = DelayPresets::CycleBarsForMode (mode);
-    settings.cycleScale = DelayPresets::CycleScaleForMode (mode);
-    controller.SetMode (mode);
+    delay.tempo = 120.0f;
+    controller.SetMode (settings.delay.mode);
     delay.enableTarget = 1.0f;
     delay.idle = false;
 
+    const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    for (auto _ : state)
+    const auto step = [&]
     {
-        delay.ApplyParameters (settings);
+        delay.ApplyParameters (settings.delay);
         delay.process (noise.Refill());
         benchmark::ClobberMemory();
         queue.Drain();
-    }
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
     ReportPerStereoFrame (state);
 }
-BENCHMARK (BM_Delay)->Arg (0)->Arg (1);
 
-// The "garden of eden" settings at the middle of the macros.
 void BM_Reverb (benchmark::State& state)
 {
+    const GraphSettings settings (state.range (0));
     ReverbRandom::SetSeed (1);
     Reverb reverb;
     reverb.prepare (kChainSpec);
     ReverbRandom::ClearSeed();
-
-    ReverbParameters settings;
-    settings.networkFeedbackGain = 0.89f;
-    settings.networkSizeTarget = 1.0f;
-    settings.diffusionSizeTarget = 0.8f;
-    settings.mix = 0.4f;
-    settings.networkModulationDepthTarget = 0.4f;
-    settings.networkModulationRate = 0.4f;
-    settings.earlyGain = 0.5f;
-    settings.networkLowPassQuality = 0.7f;
-    settings.networkLowPassFrequency = 10600.0f;
-    settings.networkHighPassQuality = 0.7f;
-    settings.networkHighPassFrequency = 345.0f;
-    settings.earlyHighPassQuality = 0.2367f;
     reverb.idle = false;
     reverb.fadeTarget = 1.0f;
 
+    const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    for (auto _ : state)
+    const auto step = [&]
     {
-        reverb.ApplyParameters (settings);
+        reverb.ApplyParameters (settings.reverb);
         reverb.process (noise.Refill());
         benchmark::ClobberMemory();
-    }
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
     ReportPerStereoFrame (state);
 }
-BENCHMARK (BM_Reverb);
 
-// The "okinawa sunset" band settings.
+// The compressor stage as the graph runs it: the side-chain copy, its band-pass (one glide step
+// per sample), then the compressor.
+void BM_Compressor (benchmark::State& state)
+{
+    const GraphSettings settings (state.range (0));
+    Compressor compressor (true);
+    compressor.prepare (kChainSpec);
+    compressor.idle = false;
+    compressor.mixFadeTarget = 1.0f;
+    compressor.mixFade.blockStartValue = 1.0f;
+    BiquadFilter sideChainFilter;
+    sideChainFilter.prepare (kChainSpec);
+    juce::AudioBuffer<float> sideChainBuffer (2, kChainBlockSize);
+    const BiquadParameters::Variant bandPass {
+        BiquadParameters::BandPassPeakUnityParameters { settings.compressor.sideChainFrequency, settings.compressor.sideChainQuality }
+    };
+
+    const juce::ScopedNoDenormals noDenormals;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        const auto context = noise.Refill();
+        for (int c = 0; c < 2; ++c)
+            sideChainBuffer.copyFrom (c, 0, noise.buffer, c, 0, kChainBlockSize);
+        for (int i = 0; i < kChainBlockSize; ++i)
+            sideChainFilter.UpdateParametersSmoothed (bandPass);
+        juce::dsp::AudioBlock<float> sideChain (sideChainBuffer);
+        sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (sideChain));
+
+        compressor.ApplyParameters (settings.compressor);
+        compressor.SetSideChain (sideChain);
+        compressor.process (context);
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
 void BM_MultibandCompressor (benchmark::State& state)
 {
+    const GraphSettings settings (state.range (0));
     MultibandCompressor compressor;
     compressor.prepare (kChainSpec);
-
-    auto& p = compressor.parameters;
-    p.lowMidCrossover = 150.53f;
-    p.midHighCrossover = 500.0f;
-    p.low = { -28.94f, 4.06f, 9.6f, 208.1f, 0.0f, 1.0f };
-    p.mid = { -23.4f, 3.0f, 11.3f, 317.6f, 0.0f, 0.5f };
-    p.high = { -32.0f, 1.574f, 15.69f, 200.0f, 0.0f, 0.5f };
+    compressor.parameters = settings.multiband;
     compressor.enableTarget = 1.0f;
     compressor.idle = false;
 
+    const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    for (auto _ : state)
+    const auto step = [&]
     {
         compressor.process (noise.Refill());
         benchmark::ClobberMemory();
-    }
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
     ReportPerStereoFrame (state);
 }
-BENCHMARK (BM_MultibandCompressor);
+
+// The soft-mode low-pass (off by default) and the TV meter: fixed filters, block processing.
+void BM_SoftModeFilter (benchmark::State& state)
+{
+    BiquadFilter filter;
+    filter.prepare (kChainSpec);
+    filter.UpdateParameters (BiquadParameters::LowPassParameters { 17500.0, 0.2 });
+
+    const juce::ScopedNoDenormals noDenormals;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        filter.process (noise.Refill());
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
+void BM_TvMetering (benchmark::State& state)
+{
+    TvMetering metering;
+    metering.prepare (kChainSpec);
+
+    const juce::ScopedNoDenormals noDenormals;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        metering.process (noise.Refill());
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
+// The whole chain as the host calls it.
+void BM_ProcessBlock (benchmark::State& state)
+{
+    ChainUnderTest chain (state.range (0));
+    juce::MidiBuffer midi;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        noise.Refill();
+        chain.processor.processBlock (noise.buffer, midi);
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
+// The audio graph alone (offline, so a pause of the benchmark never flushes the lines).
+void BM_AudioGraph (benchmark::State& state)
+{
+    ChainUnderTest chain (state.range (0));
+    auto& graph = chain.processor.audioGraph;
+    graph.tempo = 120.0f;
+    graph.realtime = false;
+
+    const juce::ScopedNoDenormals noDenormals;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        graph.process (noise.Refill());
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
+void Settings (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName ("heavy")->Arg (0)->Arg (1);
+}
+
+BENCHMARK (BM_Phaser)->Apply (Settings);
+BENCHMARK (BM_Delay)->Apply (Settings);
+BENCHMARK (BM_Reverb)->Apply (Settings);
+BENCHMARK (BM_Compressor)->Apply (Settings);
+BENCHMARK (BM_MultibandCompressor)->Apply (Settings);
+BENCHMARK (BM_SoftModeFilter);
+BENCHMARK (BM_TvMetering);
+BENCHMARK (BM_ProcessBlock)->Apply (Settings);
+BENCHMARK (BM_AudioGraph)->Apply (Settings);
 } // namespace

@@ -1,13 +1,12 @@
 // Benchmarks of the shared DSP building blocks at 48 kHz, stereo, 512-sample blocks, with the
-// settings the effect chain uses. Each reports the time per stereo frame ("time_per_frame", in
-// seconds with an SI prefix) and the real-time factor ("rtf": seconds of audio processed per
-// second of CPU time; printed with a "/s" suffix).
+// settings the effect chain uses (the effects themselves and the whole chain are in
+// ChainEffectsBench.cpp). Each reports ns per stereo frame ("ns_per_frame") and the real-time
+// factor ("rtf": seconds of audio processed per second of CPU time).
 
 #include "dsp/BiquadFilter.h"
 #include "dsp/BlockSmoother.h"
-#include "dsp/Compressor.h"
 #include "dsp/LFO.h"
-#include "dsp/Phaser.h"
+#include "dsp/SmallVector.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +48,7 @@ struct StereoBlock
 void ReportPerFrame (benchmark::State& state)
 {
     const auto frames = static_cast<double> (kBlockSize);
-    // Seconds per stereo frame, printed with an SI prefix (e.g. "13.8n" = 13.8 ns).
-    state.counters["time_per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rtf"] = benchmark::Counter (frames / kSampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -174,66 +172,4 @@ void BM_LFO (benchmark::State& state)
 }
 BENCHMARK (BM_LFO);
 
-// The chain's phaser: four notches, "okinawa sunset" settings, 120 BPM, fully faded in.
-void BM_Phaser (benchmark::State& state)
-{
-    Phaser phaser;
-    phaser.prepare (kSpec);
-    phaser.tempo = 120.0f;
-    phaser.enableFadeTarget = 1.0f;
-    phaser.enableFade.blockStartValue = 1.0f;
-
-    PhaserParameters parameters;
-    parameters.direction = 0;
-    parameters.notchCount = 4;
-    parameters.mix = 0.5f;
-    parameters.lowerFrequency = 100.0f;
-    parameters.upperFrequency = 18000.0f;
-    parameters.stereoSpread = 0.0f;
-    parameters.feedback = 0.0f;
-    StereoBlock audio;
-
-    for (auto _ : state)
-    {
-        phaser.UpdateParameters (parameters);
-        auto block = audio.Refill();
-        phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (block.getChannelPointer (0));
-    }
-    ReportPerFrame (state);
-}
-BENCHMARK (BM_Phaser);
-
-// The main compressor: "okinawa sunset" settings, mix on, automatic threshold on, peak detector.
-void BM_Compressor (benchmark::State& state)
-{
-    Compressor compressor (true);
-    compressor.prepare (kSpec);
-    compressor.mixFadeTarget = 1.0f;
-    compressor.mixFade.blockStartValue = 1.0f;
-
-    CompressorParameters parameters;
-    parameters.threshold = -20.0f;
-    parameters.ratio = 4.734f;
-    parameters.attack = 5.0f;
-    parameters.release = 200.0f;
-    parameters.makeupGain = 8.0f;
-    parameters.stereoBalance = 0.5f;
-    parameters.mix = 0.75f;
-    parameters.autoThreshold = true;
-    parameters.detector = 0;
-    StereoBlock audio;
-    StereoBlock sideChain;
-
-    for (auto _ : state)
-    {
-        compressor.ApplyParameters (parameters);
-        compressor.SetSideChain (juce::dsp::AudioBlock<float> (sideChain.buffer));
-        auto block = audio.Refill();
-        compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
-        benchmark::DoNotOptimize (block.getChannelPointer (0));
-    }
-    ReportPerFrame (state);
-}
-BENCHMARK (BM_Compressor);
 } // namespace

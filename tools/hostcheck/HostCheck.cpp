@@ -737,10 +737,10 @@ void CheckRealtimeSafety (Host& host)
         // library's thread-local storage is allocated on a thread's first use: once per thread).
         for (int b = 0; b < 200; ++b)
         {
-            if (b == 100)
+            if (b == 100 || b == 101) // a change, then back: only changes reach the plug-in
                 for (auto* p : params)
                     if (p != modeParameter)
-                        p->setValue (p->getValue());
+                        p->setValue (1.0f - p->getValue());
             ProcessBlock (*instance, buffer, kBlock, signal, warmUp);
         }
 

@@ -146,14 +146,71 @@ int main (int argc, char** argv)
     long loopPosition = 0, nonFinite = 0, blocksOverFullScale = 0, blocksOverBound = 0;
     float peak = 0.0f;
     double sumSquares = 0.0;
-    std::vector<double> cpuMusic, cpuSilence, cpuAll;
+    std::vector<double> cpuAll;
     std::vector<double> periodMedians;
+    struct WorstBlock
+    {
+        double cpu, time;
+        juce::String events;
+    };
+    std::vector<WorstBlock> worstBlocks;
+    bool wasSilent = false;
     std::vector<double> periodCpu;
     cpuAll.reserve (static_cast<size_t> (totalBlocks));
 
+    // Probe: the same settings (every effect on, defaults, one scene) for 2 s of music and 3 s of
+    // silence, timed block by block, then the automation's values back. Probes taken through the
+    // run are comparable with each other, whatever the automation happens to be doing, so they
+    // show cost growing over time, and slow silence (denormals in decaying tails).
+    struct ProbeResult
+    {
+        double music = 0.0, silence = 0.0;
+    };
+    std::vector<ProbeResult> probes[2];
+    auto blocksOverBoundInProbes = 0L, nonFiniteInProbes = 0L;
+    const auto runProbe = [&] (int scene) {
+        std::vector<float> saved;
+        for (auto& a : automations)
+        {
+            saved.push_back (a.parameter->getValue());
+            const auto isScene = a.parameter->getParameterID() == "scene_select";
+            a.parameter->setValueNotifyingHost (isScene ? static_cast<float> (scene) : a.parameter->getDefaultValue());
+        }
+        const auto musicBlocks = static_cast<int> (2.0 / blockSeconds);
+        const auto silenceBlocks = static_cast<int> (3.0 / blockSeconds);
+        std::vector<double> music, silence;
+        for (int k = 0; k < musicBlocks + silenceBlocks; ++k)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto source = static_cast<int> ((loopPosition + i) % loop.getNumSamples());
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, k < musicBlocks ? loop.getSample (ch, source) : 0.0f);
+            }
+            loopPosition += blockSize;
+            const auto before = ThreadCpuMicroseconds();
+            processor.processBlock (buffer, midi);
+            const auto cpu = ThreadCpuMicroseconds() - before;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto x = buffer.getSample (ch, i);
+                    nonFiniteInProbes += std::isfinite (x) ? 0 : 1;
+                    blocksOverBoundInProbes += std::abs (x) > kOutputBound ? 1 : 0;
+                }
+            if (k >= musicBlocks / 2 && k < musicBlocks)
+                music.push_back (cpu);
+            else if (k >= musicBlocks + static_cast<int> (0.5 / blockSeconds))
+                silence.push_back (cpu);
+        }
+        for (size_t i = 0; i < automations.size(); ++i)
+            automations[i].parameter->setValueNotifyingHost (saved[i]);
+        probes[scene].push_back ({ Median (music), Median (silence) });
+    };
+
     std::printf ("lunavere-soak: %.0f min at %.0f Hz, blocks of %d (%.2f ms of audio each)\n", minutes, sampleRate, blockSize,
                  blockSeconds * 1000.0);
-    std::printf ("  minute   CPU/block median   p99      max    peak     non-finite\n");
+    std::printf ("  minute   CPU/block median   p99      max    peak     non-finite   probe music/silence (scene 0 | 1)\n");
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
 
     for (long b = 0; b < totalBlocks; ++b)
@@ -180,6 +237,10 @@ int main (int argc, char** argv)
         playHead.position += blockSize;
 
         // Automation: every parameter, every block.
+        juce::String events;
+        if (inSilence != wasSilent)
+            events << (inSilence ? "silence starts " : "music starts ");
+        wasSilent = inSilence;
         for (auto& a : automations)
         {
             if (a.steps == 0)
@@ -194,7 +255,10 @@ int main (int argc, char** argv)
             }
             else if (random.nextDouble() < blockSeconds / a.secondsBetweenJumps)
             {
-                a.value = static_cast<float> (random.nextInt (a.steps)) / static_cast<float> (a.steps - 1);
+                const auto jumped = static_cast<float> (random.nextInt (a.steps)) / static_cast<float> (a.steps - 1);
+                if (std::abs (jumped - a.value) > 1.0e-6f)
+                    events << a.parameter->getParameterID() << "=" << a.parameter->getText (jumped, 20) << " ";
+                a.value = jumped;
             }
             a.parameter->setValueNotifyingHost (a.value);
         }
@@ -224,17 +288,22 @@ int main (int argc, char** argv)
 
         cpuAll.push_back (cpu);
         periodCpu.push_back (cpu);
-        // Silence counts from 2 s in, once the music's direct sound has gone and only tails decay.
-        if (inSilence && std::fmod (t, 180.0) >= 162.0)
-            cpuSilence.push_back (cpu);
-        else if (! inSilence && ! quiet)
-            cpuMusic.push_back (cpu);
+        if (worstBlocks.size() < 5 || cpu > worstBlocks.back().cpu)
+        {
+            worstBlocks.push_back ({ cpu, t, events.isEmpty() ? juce::String ("no parameter jump") : events.trimEnd() });
+            std::sort (worstBlocks.begin(), worstBlocks.end(), [] (const auto& x, const auto& y) { return x.cpu > y.cpu; });
+            if (worstBlocks.size() > 5)
+                worstBlocks.pop_back();
+        }
 
         if ((b + 1) % blocksPerReport == 0 || b + 1 == totalBlocks)
         {
+            runProbe (0);
+            runProbe (1);
             periodMedians.push_back (Median (periodCpu));
-            std::printf ("  %6.1f   %8.1f us      %6.1f   %7.1f  %6.3f   %ld\n", (t + blockSeconds) / 60.0, periodMedians.back(),
-                         Quantile (periodCpu, 0.99), *std::max_element (periodCpu.begin(), periodCpu.end()), peak, nonFinite);
+            std::printf ("  %6.1f   %8.1f us      %6.1f   %7.1f  %6.3f   %-10ld   %.0f/%.0f | %.0f/%.0f us\n", (t + blockSeconds) / 60.0,
+                         periodMedians.back(), Quantile (periodCpu, 0.99), *std::max_element (periodCpu.begin(), periodCpu.end()), peak,
+                         nonFinite, probes[0].back().music, probes[0].back().silence, probes[1].back().music, probes[1].back().silence);
             std::fflush (stdout);
             periodCpu.clear();
         }
@@ -244,14 +313,22 @@ int main (int argc, char** argv)
     const auto audioSeconds = static_cast<double> (totalBlocks) * blockSeconds;
     const auto rmsDb = 10.0 * std::log10 (std::max (1.0e-20, sumSquares / (2.0 * static_cast<double> (totalBlocks) * blockSize)));
 
-    // Growth: the median of the last fifth of the run against the first fifth.
-    const auto fifth = std::max<size_t> (1, cpuAll.size() / 5);
-    const auto firstMedian = Median (std::vector<double> (cpuAll.begin(), cpuAll.begin() + static_cast<long> (fifth)));
-    const auto lastMedian = Median (std::vector<double> (cpuAll.end() - static_cast<long> (fifth), cpuAll.end()));
-    const auto growth = lastMedian / std::max (1.0e-9, firstMedian);
-    const auto musicMedian = Median (cpuMusic);
-    const auto silenceMedian = Median (cpuSilence);
-    const auto silenceRatio = cpuSilence.empty() ? 0.0 : silenceMedian / std::max (1.0e-9, musicMedian);
+    // Growth: the last probe against the first, per scene. Slow silence: the worst probe.
+    double growth = 0.0, silenceRatio = 0.0;
+    juce::String growthDetail, silenceDetail;
+    for (int scene = 0; scene < 2; ++scene)
+    {
+        const auto& p = probes[scene];
+        if (p.empty())
+            continue;
+        const auto g = p.back().music / std::max (1.0e-9, p.front().music);
+        growth = std::max (growth, g);
+        growthDetail << "scene " << scene << ": " << juce::String (p.front().music, 1) << " -> " << juce::String (p.back().music, 1)
+                     << " us (" << juce::String (g, 2) << "x)  ";
+        for (const auto& r : p)
+            silenceRatio = std::max (silenceRatio, r.silence / std::max (1.0e-9, r.music));
+    }
+    silenceDetail << "worst probe: silence " << juce::String (silenceRatio, 2) << "x the cost of music";
 
     int failures = 0;
     const auto check = [&] (bool ok, const char* what, const juce::String& detail) {
@@ -261,19 +338,17 @@ int main (int argc, char** argv)
 
     std::printf ("\nsummary: %.1f min of audio in %.1f s (%.1fx real time), %ld blocks\n", audioSeconds / 60.0, wallSeconds,
                  audioSeconds / std::max (1.0e-9, wallSeconds), totalBlocks);
-    check (nonFinite == 0, "finite output", juce::String (nonFinite) + " non-finite samples");
-    check (blocksOverBound == 0, "output within +18 dBFS",
+    check (nonFinite + nonFiniteInProbes == 0, "finite output", juce::String (nonFinite + nonFiniteInProbes) + " non-finite samples");
+    check (blocksOverBound + blocksOverBoundInProbes == 0, "output within +18 dBFS",
            "peak " + juce::String (peak, 3) + " (" + juce::String (20.0 * std::log10 (std::max (1.0e-9f, peak)), 1) + " dBFS), RMS "
                + juce::String (rmsDb, 1) + " dBFS, " + juce::String (blocksOverFullScale) + " blocks above 0 dBFS");
-    check (growth <= kAllowedGrowth, "CPU per block steady over the run",
-           "median " + juce::String (firstMedian, 1) + " us in the first fifth, " + juce::String (lastMedian, 1) + " us in the last ("
-               + juce::String (growth, 2) + "x)");
-    check (cpuSilence.empty() || silenceRatio <= kAllowedSilenceSlowdown, "no slowdown in decaying silence (denormals)",
-           "median " + juce::String (silenceMedian, 1) + " us in silence vs " + juce::String (musicMedian, 1) + " us with music ("
-               + juce::String (silenceRatio, 2) + "x)");
+    check (growth <= kAllowedGrowth, "CPU per block steady over the run (probes, same settings)", growthDetail.trimEnd());
+    check (silenceRatio <= kAllowedSilenceSlowdown, "no slowdown in decaying silence (denormals)", silenceDetail);
     const auto worst = cpuAll.empty() ? 0.0 : *std::max_element (cpuAll.begin(), cpuAll.end());
     std::printf ("NOTE block budget %.0f us: median %.1f us (%.1f%%), p99.9 %.1f us, worst %.1f us\n", blockSeconds * 1.0e6,
                  Median (cpuAll), 100.0 * Median (cpuAll) / (blockSeconds * 1.0e6), Quantile (cpuAll, 0.999), worst);
+    for (const auto& w : worstBlocks)
+        std::printf ("NOTE slow block at %.2f min: %.1f us (%s)\n", w.time / 60.0, w.cpu, w.events.toRawUTF8());
     std::printf ("%s\n", failures == 0 ? "soak OK" : "soak FAILED");
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,22 @@
+#include "DiskComponent.h"
+
+#include "EmbeddedResources.h"
+
+DiskComponent::DiskComponent (juce::Button* eject, juce::Component* tv)
+    : sheet (assets_disk_spritesheet_jpg, assets_disk_spritesheet_jpg_size, kFrameCount, 275, 594),
+      ejectButton (eject),
+      television (tv)
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (true); // every frame covers the whole disc area
+}
+
+void DiskComponent::resized()
+{
+    sheet.PrepareSize (getWidth(), getHeight());
+}
+
+void DiskComponent::paint (juce::Graphics& g)
+{
+    sheet.Draw (g, frame, getLocalBounds());
+}

@@ -1,0 +1,60 @@
+#include "ImageMeterComponent.h"
+
+ImageMeterComponent::ImageMeterComponent (juce::Image image, bool smooth, bool invert)
+    : sheet (std::move (image)),
+      smoothing (smooth),
+      inverted (invert)
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (true); // every frame covers the whole meter
+}
+
+void ImageMeterComponent::Configure (const std::atomic<float>* source, int width, int height, int count, float min,
+                                     float max)
+{
+    levelSource = source;
+    frameWidth = width;
+    frameHeight = height;
+    frameCount = count;
+    minimum = min;
+    maximum = max;
+
+    frames = SpriteSheet();
+    frames.sheet = sheet;
+    frames.frameCount = count;
+    frames.frameWidth = width;
+    frames.frameHeight = height;
+    if (sheet.isValid())
+        for (int k = 0; k < count; ++k)
+            frames.frames.push_back (sheet.getClippedImage ({ 0, k * height, width, height }));
+    frames.PrepareSize (getWidth(), getHeight());
+}
+
+int ImageMeterComponent::NextFrame() noexcept
+{
+    auto level = levelSource != nullptr ? levelSource->load() : minimum;
+
+    if (smoothing)
+    {
+        if (! (level > displayedLevel))
+            level = displayedLevel - (maximum - minimum) / (3.0f * static_cast<float> (paintRate));
+        displayedLevel = level;
+    }
+
+    level = juce::jlimit (minimum, maximum, level);
+
+    const auto steps = static_cast<float> (frameCount - 1);
+    const auto position = inverted ? (-level - maximum) * steps / (-minimum - maximum)
+                                   : (level - minimum) * steps / (maximum - minimum);
+    return static_cast<int> (std::nearbyint (position)); // ties to even
+}
+
+void ImageMeterComponent::resized()
+{
+    frames.PrepareSize (getWidth(), getHeight());
+}
+
+void ImageMeterComponent::paint (juce::Graphics& g)
+{
+    frames.Draw (g, NextFrame(), getLocalBounds());
+}

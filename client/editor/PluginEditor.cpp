@@ -1,0 +1,405 @@
+#include "PluginEditor.h"
+
+#include <cmath>
+
+#include "EmbeddedResources.h"
+#include "processor/PluginProcessor.h"
+
+namespace
+{
+const juce::Identifier kEditorWidthKey { "editor_width" };
+const juce::Identifier kTooltipsEnabledKey { "tooltips_enabled" };
+
+constexpr int kDefaultWidth = 1080;
+constexpr float kAspectRatio = 16.0f / 9.0f;
+
+struct SizeStep
+{
+    int width, height;
+    const char* caption;
+};
+constexpr SizeStep kSizes[] = { { 864, 486, "sm" }, { 1080, 608, "md" }, { 1348, 758, "lg" } };
+
+int StepForWidth (int width)
+{
+    if (width <= 864)
+        return 0;
+    if (width <= 1080)
+        return 1;
+    return 2;
+}
+
+/** Proportional placement in single precision, rounded to nearest with ties to even. */
+juce::Rectangle<int> Place (float fx, float fy, float fw, float fh, int width, int height)
+{
+    const auto w = static_cast<float> (width);
+    const auto h = static_cast<float> (height);
+    return { static_cast<int> (std::nearbyint (fx * w)), static_cast<int> (std::nearbyint (fy * h)),
+             static_cast<int> (std::nearbyint (fw * w)), static_cast<int> (std::nearbyint (fh * h)) };
+}
+
+juce::Image Decode (const unsigned char* data, int size)
+{
+    return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
+}
+
+const juce::String& VersionCaption()
+{
+    static const juce::String caption = juce::String ("v") + JucePlugin_VersionString;
+    return caption;
+}
+
+const juce::String& SizeCaption (int step)
+{
+    static const juce::String captions[] = { kSizes[0].caption, kSizes[1].caption, kSizes[2].caption };
+    static const juce::String none;
+    return step >= 0 && step < 3 ? captions[step] : none;
+}
+} // namespace
+
+AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      tooltipLookAndFeel (&tooltipStatusLabel),
+      pluginProcessor (p),
+      television (p.parameterTree, p.audioGraph.GetTvMetering()),
+      vectorscope (p.vectorscopeController),
+      tooltipWindow (nullptr, 0),
+      dials (p),
+      buttons (p),
+      sceneSelector (p),
+      compressionMeter (Decode (assets_compression_meter_spritesheet_jpg, assets_compression_meter_spritesheet_jpg_size),
+                        false, true),
+      leftOutputMeter (Decode (assets_left_output_meter_spritesheet_jpg, assets_left_output_meter_spritesheet_jpg_size),
+                       true, false),
+      rightOutputMeter (Decode (assets_right_output_meter_spritesheet_jpg,
+                                assets_right_output_meter_spritesheet_jpg_size),
+                        true, false),
+      disc (&buttons.GetButton (ToggleButtonComponent::kEjectButton), &television),
+      resizeHandle (*this, getConstrainer())
+{
+    vectorscope.setOpaque (false);
+
+    // Size from the saved width; resized() snaps it to one of the three steps.
+    auto& state = pluginProcessor.valueTreeState.state;
+    const auto storedWidth = state.getProperty (kEditorWidthKey);
+    const auto width = static_cast<bool> (storedWidth) ? static_cast<int> (storedWidth) : kDefaultWidth;
+    setBounds (getX(), getY(), width, static_cast<int> (std::round (static_cast<float> (width) * 0.5625f)));
+
+    // Tooltip switch from the saved state (true, and written, when absent).
+    bool tooltipsEnabled = true;
+    if (! state.hasProperty (kTooltipsEnabledKey))
+        pluginProcessor.SetTooltipsEnabledState (true);
+    else
+        tooltipsEnabled = static_cast<bool> (state.getProperty (kTooltipsEnabledKey));
+    tooltipToggle.setToggleState (tooltipsEnabled, juce::sendNotification);
+    tooltipToggle.UpdateColour();
+    tooltipsEnabled = tooltipToggle.getToggleState();
+    tooltipStatusLabel.setVisible (tooltipsEnabled);
+    pluginProcessor.SetTooltipsEnabledState (tooltipsEnabled);
+
+    setResizable (true, false);
+    setResizeLimits (640, 360, 1920, 1080);
+
+    backgroundPicture = Decode (assets_background_jpg, assets_background_jpg_size);
+    overlayPicture = Decode (assets_screen_overlay_png, assets_screen_overlay_png_size);
+    getConstrainer()->setFixedAspectRatio (kAspectRatio);
+    background.setImagePlacement (juce::RectanglePlacement::fillDestination);
+    screenOverlay.setImagePlacement (juce::RectanglePlacement::fillDestination);
+
+    compressionMeter.Configure (&pluginProcessor.audioGraph.compressionMeter, 37, 176, 12, -15.0f, 0.0f);
+    leftOutputMeter.Configure (&pluginProcessor.outputLevelLeftDb, 244, 30, 17, -60.0f, 0.0f);
+    rightOutputMeter.Configure (&pluginProcessor.outputLevelRightDb, 244, 31, 17, -60.0f, 0.0f);
+
+    pluginProcessor.vectorscopeController.scaleReference = &pluginProcessor.scopePeak;
+    pluginProcessor.vectorscopeController.pointDensity = 0.05f;
+
+    for (auto* child : std::initializer_list<juce::Component*> { &background, &buttons, &dials, &sceneSelector,
+                                                                 &television, &vectorscope, &compressionMeter,
+                                                                 &leftOutputMeter, &rightOutputMeter, &disc,
+                                                                 &resizeHandle, &macroLabels, &tooltipWindow,
+                                                                 &tooltipToggle })
+        addAndMakeVisible (child);
+    addChildComponent (tooltipStatusLabel);
+
+    tooltipStatusLabel.setLookAndFeel (&tooltipLookAndFeel);
+    tooltipStatusLabel.setText ({}, juce::sendNotification);
+    tooltipStatusLabel.setInterceptsMouseClicks (false, false);
+
+    const auto scene = CurrentScene();
+    for (int i = 0; i < LabelComponent::kNumLabels; ++i)
+        macroLabels.GetLabel (i).setText (LabelComponent::WordFor (scene, i), juce::dontSendNotification);
+
+    television.CancelPendingSceneJobs();
+    television.SetParametersChanged();
+    television.SetSceneIndex (scene != 0 ? 1 : 0);
+
+    screenOverlay.setInterceptsMouseClicks (false, true);
+    television.addAndMakeVisible (screenOverlay, 100);
+
+    startTimer (kMeterTimer, 25);
+    startTimer (kVectorscopeTimer, 50);
+    startTimer (kDiscTimer, 25);
+    startTimer (kControlTimer, 100);
+
+    for (int i = 0; i < 3; ++i)
+        dials.GetDial (i).onValueChange = [this, i] { OnMacroValueChange (i); };
+
+    television.SetDiscEjected (false);
+    dials.ChangeDelayTimeAttachment (pluginProcessor.parameterTree.delayBpmSync->get());
+
+    buttons.GetButton (ToggleButtonComponent::kEjectButton).onClick = [this] { sceneMenuRequest = ! sceneMenuRequest; };
+    tooltipToggle.onClick = [this] { OnTooltipToggleClicked(); };
+
+    tooltipWindow.setOpaque (false);
+    tooltipWindow.setMillisecondsBeforeTipAppears (0);
+    tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
+
+    dials.UpdateMainParamTooltips (scene != 0);
+
+    LayOut();
+}
+
+AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
+{
+    stopTimer (kMeterTimer);
+    stopTimer (kVectorscopeTimer);
+    stopTimer (kDiscTimer);
+    stopTimer (kControlTimer);
+    tooltipWindow.setLookAndFeel (nullptr);
+    tooltipStatusLabel.setLookAndFeel (nullptr);
+}
+
+int AudioPluginAudioProcessorEditor::CurrentScene() const
+{
+    return pluginProcessor.parameterTree.sceneSelect->getIndex();
+}
+
+void AudioPluginAudioProcessorEditor::resized()
+{
+    const auto step = StepForWidth (getWidth());
+    const auto& size = kSizes[step];
+    if (getWidth() != size.width || getHeight() != size.height)
+    {
+        setSize (size.width, size.height); // comes back here at the snapped size
+        return;
+    }
+
+    sizeStep = step;
+    pluginProcessor.valueTreeState.state.setProperty (kEditorWidthKey, size.width, nullptr);
+    LayOut();
+}
+
+void AudioPluginAudioProcessorEditor::LayOut()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto whole = getLocalBounds();
+
+    vectorscope.setBounds (Place (0.240668f, 0.2637937f, 0.117076516f, 0.16350192f, w, h));
+    compressionMeter.setBounds (Place (0.19039343f, 0.22461039f, 0.019227684f, 0.16293705f, w, h));
+    leftOutputMeter.setBounds (Place (0.6985909f, 0.112270355f, 0.1270712f, 0.028238058f, w, h));
+    rightOutputMeter.setBounds (Place (0.6985909f, 0.13781911f, 0.1270712f, 0.028238058f, w, h));
+    television.setBounds (Place (0.3798421f, 0.17507327f, 0.45218962f, 0.47502732f, w, h));
+    disc.setBounds (Place (0.005980134f, 0.11048424f, 0.14348271f, 0.5500413f, w, h));
+
+    for (auto* child : std::initializer_list<juce::Component*> { &background, &dials, &buttons, &sceneSelector,
+                                                                 &macroLabels, &tooltipWindow })
+        child->setBounds (whole);
+
+    const auto stripHeight = std::min (h, static_cast<int> (0.05 * static_cast<double> (h)));
+    tooltipStatusLabel.setBounds (0, h - stripHeight, w, stripHeight);
+    screenOverlay.setBounds (television.getLocalBounds());
+    ScalePictures();
+    resizeHandle.setBounds (w - 36, h - 36, 20, 20);
+    tooltipToggle.setBounds (16, h - 36, 120, 20);
+}
+
+void AudioPluginAudioProcessorEditor::ScalePictures()
+{
+    const auto scaled = [] (const juce::Image& picture, juce::Rectangle<int> size) {
+        if (! picture.isValid() || size.isEmpty())
+            return picture;
+        juce::Image result (picture.getFormat(), size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (result);
+        g.drawImage (picture, size.toFloat(), juce::RectanglePlacement::fillDestination);
+        return result;
+    };
+
+    if (backgroundPicture.isValid() && background.getImage().getBounds() != getLocalBounds())
+        background.setImage (scaled (backgroundPicture, getLocalBounds()));
+    if (overlayPicture.isValid() && screenOverlay.getImage().getBounds() != screenOverlay.getLocalBounds())
+        screenOverlay.setImage (scaled (overlayPicture, screenOverlay.getLocalBounds()));
+}
+
+void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    g.setColour (juce::Colour (0x66000000));
+    g.setFont (captionFont);
+    g.drawText (VersionCaption(), juce::Rectangle<float> (12.0f, 8.0f, static_cast<float> (std::max (0, w - 16)),
+                                                           static_cast<float> (std::max (0, h - 16))),
+                juce::Justification::topLeft, true);
+
+    const auto& caption = SizeCaption (sizeStep);
+    if (caption.isNotEmpty())
+        g.drawText (caption, juce::Rectangle<float> (-7.6f, 18.0f, static_cast<float> (std::max (0, w - 36)),
+                                                     static_cast<float> (std::max (0, h - 36))),
+                    juce::Justification::bottomRight, true);
+}
+
+void AudioPluginAudioProcessorEditor::OnMacroValueChange (int dialIndex)
+{
+    television.SetParametersChanged();
+    auto& dial = dials.GetDial (dialIndex);
+    if (dial.isMouseOverOrDragging())
+        macroLabels.GetLabel (dialIndex).setText (dial.getTextFromValue (dial.getValue()), juce::dontSendNotification);
+}
+
+void AudioPluginAudioProcessorEditor::OnTooltipToggleClicked()
+{
+    tooltipToggle.UpdateColour();
+    const auto enabled = tooltipToggle.getToggleState();
+    tooltipStatusLabel.setVisible (enabled);
+    pluginProcessor.SetTooltipsEnabledState (enabled);
+}
+
+void AudioPluginAudioProcessorEditor::timerCallback (int timerId)
+{
+    switch (timerId)
+    {
+        case kMeterTimer:
+            compressionMeter.repaint();
+            leftOutputMeter.repaint();
+            rightOutputMeter.repaint();
+            break;
+        case kVectorscopeTimer:
+            vectorscope.repaint();
+            break;
+        case kDiscTimer:
+            AdvanceDisc();
+            disc.repaint();
+            break;
+        case kControlTimer:
+            ControlTick();
+            break;
+        default:
+            break;
+    }
+}
+
+void AudioPluginAudioProcessorEditor::AdvanceDisc()
+{
+    if (! disc.animating)
+        return;
+
+    ++disc.frame;
+    const auto endFrame = disc.ejecting ? DiskComponent::kEjectedFrame : DiskComponent::kFrameCount;
+    if (disc.frame >= endFrame)
+    {
+        buttons.GetButton (ToggleButtonComponent::kEjectButton).setEnabled (true);
+        disc.animating = false;
+        if (! disc.ejecting)
+            television.SetLoading (false);
+    }
+    disc.frame %= DiskComponent::kFrameCount;
+}
+
+void AudioPluginAudioProcessorEditor::ControlTick()
+{
+    if (! tooltipWindow.isVisible())
+        tooltipStatusLabel.setText ({}, juce::sendNotification);
+
+    UpdateMacroLabels();
+
+    if (! disc.animating)
+        FollowSceneMenu();
+
+    AdvanceLogoCountdown();
+    FollowDelaySync();
+    pluginProcessor.notificationQueue.Drain();
+}
+
+void AudioPluginAudioProcessorEditor::UpdateMacroLabels()
+{
+    const auto scene = CurrentScene();
+    for (int i = 0; i < LabelComponent::kNumLabels; ++i)
+    {
+        auto& dial = dials.GetDial (i);
+        auto& label = macroLabels.GetLabel (i);
+        if (! dial.isMouseOverOrDragging())
+            label.setText (LabelComponent::WordFor (scene, i), juce::dontSendNotification);
+        else if (dial.isMouseOver())
+            label.setText (dial.getTextFromValue (dial.getValue()), juce::sendNotification);
+    }
+}
+
+void AudioPluginAudioProcessorEditor::FollowSceneMenu()
+{
+    auto& comboBox = sceneSelector.comboBox;
+    auto& ejectButton = buttons.GetButton (ToggleButtonComponent::kEjectButton);
+
+    comboBox.setInterceptsMouseClicks (false, true);
+    const auto open = comboBox.isPopupActive();
+
+    if (open != lastSceneMenuState)
+    {
+        comboBox.setInterceptsMouseClicks (false, false);
+        if (! open)
+            StartSceneChange();
+
+        ejectButton.setEnabled (false);
+        disc.animating = true;
+        disc.ejecting = open;
+        television.SetDiscEjected (open);
+        lastSceneMenuState = open;
+    }
+
+    if (sceneMenuRequest != lastSceneMenuRequest)
+    {
+        if (! open)
+            comboBox.showPopup();
+        else if (comboBox.isPopupActive())
+            comboBox.hidePopup(); // clears the active flag, dismisses the menu, repaints
+        lastSceneMenuRequest = sceneMenuRequest;
+    }
+}
+
+void AudioPluginAudioProcessorEditor::StartSceneChange()
+{
+    const auto scene = CurrentScene();
+    television.SetLoading (true);
+    television.CancelPendingSceneJobs();
+    television.SetParametersChanged();
+    television.SetSceneIndex (scene != 0 ? 1 : 0);
+    pluginProcessor.vectorscopeController.levelNormalisation = false;
+    logoCountdownActive = true;
+    pluginProcessor.logoPlaying.exchange (true);
+    dials.UpdateMainParamTooltips (scene != 0);
+}
+
+void AudioPluginAudioProcessorEditor::AdvanceLogoCountdown()
+{
+    if (! logoCountdownActive)
+        return;
+
+    logoElapsedMs += 100.0f;
+    if (logoElapsedMs >= static_cast<float> (kLogoDurationMs))
+    {
+        pluginProcessor.vectorscopeController.levelNormalisation = true;
+        logoCountdownActive = false;
+        pluginProcessor.logoPlaying.exchange (false);
+        logoElapsedMs = 0.0f;
+    }
+}
+
+void AudioPluginAudioProcessorEditor::FollowDelaySync()
+{
+    const auto synced = pluginProcessor.parameterTree.delayBpmSync->get();
+    if (synced != lastDelaySync)
+    {
+        dials.ChangeDelayTimeAttachment (synced);
+        lastDelaySync = synced;
+    }
+}

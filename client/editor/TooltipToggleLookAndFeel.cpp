@@ -1,0 +1,5 @@
+#include "TooltipToggleLookAndFeel.h"
+
+void TooltipToggleLookAndFeel::drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool, bool)
+{
+}

@@ -1,0 +1,229 @@
+// The television component in a real window: its OpenGL life cycle (context, shader builds,
+// continuous frames, close and reopen) and the picture it paints itself when OpenGL cannot draw
+// the effect. Needs an X display with GLX (xvfb-run gives Mesa's software OpenGL 4.5 core).
+
+#include "support/TvTestSupport.h"
+
+#include "resources/EmbeddedResources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+constexpr int kTvWidth = 868;
+constexpr int kTvHeight = 513;
+
+int ThreadsInProcess()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("Threads:", 0) == 0)
+            return std::atoi (line.c_str() + 8);
+    return -1;
+}
+
+// The television on its own in a window, as the editor holds it.
+struct TvWindow
+{
+    TvWindow (AudioPluginAudioProcessor& processor, const juce::File& picturesRoot = {})
+        : tv (processor.parameterTree, processor.audioGraph.GetTvMetering())
+    {
+        if (picturesRoot != juce::File())
+            tv.GetRenderer().SetPicturesRoot (picturesRoot);
+        window.setSize (kTvWidth, kTvHeight);
+        tv.setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (tv);
+        window.addToDesktop (0); // no native title bar: Xvfb has no window manager to ask
+        window.setVisible (true);
+    }
+
+    ~TvWindow() { window.removeFromDesktop(); }
+
+    bool WaitForFrames (int frames)
+    {
+        // Generous: under valgrind a context and the first shader build take many seconds.
+        return PumpTvMessagesUntil ([this, frames] { return tv.GetRenderer().GetNumFramesRendered() >= frames; }, 120000);
+    }
+
+    juce::Image PaintedByComponent()
+    {
+        juce::Image image (juce::Image::ARGB, tv.getWidth(), tv.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        tv.paint (g);
+        return image;
+    }
+
+    juce::Component window;
+    DistortedTvComponent tv;
+};
+
+juce::Image Quadrants()
+{
+    return MakePicture (288, 162, [] (int x, int y)
+                        { return x < 144 ? (y < 81 ? juce::Colours::red : juce::Colours::lime)
+                                         : (y < 81 ? juce::Colours::blue : juce::Colours::white); });
+}
+
+// The component's own painting shows the quadrant picture stretched over its bounds.
+void ExpectPaintsQuadrants (const juce::Image& painted)
+{
+    const int w = painted.getWidth(), h = painted.getHeight();
+    EXPECT_EQ (painted.getPixelAt (w / 4, h / 4), juce::Colours::red);
+    EXPECT_EQ (painted.getPixelAt (w / 4, 3 * h / 4), juce::Colours::lime);
+    EXPECT_EQ (painted.getPixelAt (3 * w / 4, h / 4), juce::Colours::blue);
+    EXPECT_EQ (painted.getPixelAt (3 * w / 4, 3 * h / 4), juce::Colours::white);
+}
+
+class TvRenderer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! HasDisplay())
+            GTEST_SKIP() << "needs an X display with OpenGL (run under xvfb-run)";
+    }
+
+    AudioPluginAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (TvRenderer, DrawsContinuouslyWithOneBuildAndWithoutRecomposing)
+{
+    TvWindow w (processor);
+    ASSERT_TRUE (w.WaitForFrames (5)) << "no frames: " << w.tv.GetRenderer().GetGlVersion().toStdString();
+    auto& r = w.tv.GetRenderer();
+    EXPECT_FALSE (r.IsContextUnusable()) << r.GetGlVersion().toStdString();
+    EXPECT_TRUE (r.IsProgramLinked()) << r.GetShaderErrors().toStdString();
+    EXPECT_EQ (r.GetShaderErrors(), juce::String());
+    EXPECT_FALSE (w.tv.IsShowingFallback());
+    EXPECT_EQ (w.PaintedByComponent().getPixelAt (kTvWidth / 2, kTvHeight / 2).getAlpha(), 0); // GL draws, paint() not
+
+    // Nothing changes: frames keep coming, nothing is composed, built or decoded again.
+    PumpTvMessages (300);
+    const int framesBefore = r.GetNumFramesRendered();
+    const int composedBefore = r.GetNumFramesComposed();
+    PumpTvMessages (500);
+    EXPECT_GT (r.GetNumFramesRendered(), framesBefore + 3);
+    EXPECT_EQ (r.GetNumFramesComposed(), composedBefore);
+    EXPECT_EQ (r.GetNumProgramBuilds(), 1);
+    EXPECT_EQ (r.GetNumContextsCreated(), 1);
+}
+
+TEST_F (TvRenderer, ReloadButtonRecompilesAtTheNextFrame)
+{
+    TvWindow w (processor);
+    ASSERT_TRUE (w.WaitForFrames (3));
+    auto& r = w.tv.GetRenderer();
+    ASSERT_EQ (r.GetNumProgramBuilds(), 1);
+
+    w.tv.ReloadShaders();
+    ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return r.GetNumProgramBuilds() == 2; }));
+    const int frames = r.GetNumFramesRendered();
+    ASSERT_TRUE (w.WaitForFrames (frames + 3));
+    EXPECT_EQ (r.GetNumProgramBuilds(), 2);
+    EXPECT_TRUE (r.IsProgramLinked());
+}
+
+TEST_F (TvRenderer, HidingAndShowingMakesANewContextThatCompilesAgain)
+{
+    TvWindow w (processor);
+    ASSERT_TRUE (w.WaitForFrames (3));
+    auto& r = w.tv.GetRenderer();
+
+    w.window.setVisible (false);
+    ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return ! r.HasContext(); }));
+    w.window.setVisible (true);
+    ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return r.GetNumContextsCreated() == 2 && r.IsProgramLinked(); }));
+    EXPECT_EQ (r.GetNumProgramBuilds(), 2);
+    const int frames = r.GetNumFramesRendered();
+    EXPECT_TRUE (w.WaitForFrames (frames + 3));
+}
+
+TEST_F (TvRenderer, TwentyOpenCloseCyclesEachCompileOnceAndLeaveNoThreads)
+{
+    {
+        TvWindow warmUp (processor); // JUCE's own render thread and X connections stay for the process
+        ASSERT_TRUE (warmUp.WaitForFrames (2));
+    }
+    PumpTvMessages (100);
+    const int threadsBefore = ThreadsInProcess();
+
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        TvWindow w (processor);
+        ASSERT_TRUE (w.WaitForFrames (2)) << "cycle " << cycle;
+        EXPECT_EQ (w.tv.GetRenderer().GetNumContextsCreated(), 1);
+        EXPECT_EQ (w.tv.GetRenderer().GetNumProgramBuilds(), 1);
+        EXPECT_TRUE (w.tv.GetRenderer().IsProgramLinked());
+        if (cycle % 2 == 0)
+            w.tv.SetParametersChanged(); // a picture request may still be decoding when the TV closes
+    }
+    PumpTvMessages (100);
+    EXPECT_LE (ThreadsInProcess(), threadsBefore);
+}
+
+TEST_F (TvRenderer, BrokenProgramShowsThePictureWithoutTheEffectUntilItIsFixed)
+{
+    TvWindow w (processor);
+    ASSERT_TRUE (w.WaitForFrames (3));
+    auto& r = w.tv.GetRenderer();
+    ASSERT_TRUE (WaitForSceneJobs (r));
+    r.InstallSceneImage (Quadrants());
+
+    auto& loader = r.GetShaderLoader();
+    loader.SetLoaders (DynamicShaderLoader::ShaderLoader { "tv.vert.glsl", shaders_tv_vert_glsl },
+                       DynamicShaderLoader::ShaderLoader { "tv.frag.glsl", "#version 330 core\nvoid main() { broken }\n" });
+    w.tv.ReloadShaders();
+    ASSERT_TRUE (PumpTvMessagesUntil ([&w] { return w.tv.IsShowingFallback(); }));
+    EXPECT_TRUE (r.GetShaderErrors().contains ("fragment")) << r.GetShaderErrors().toStdString();
+    ExpectPaintsQuadrants (w.PaintedByComponent());
+
+    loader.SetLoaders (DynamicShaderLoader::ShaderLoader { "tv.vert.glsl", shaders_tv_vert_glsl },
+                       DynamicShaderLoader::ShaderLoader { "tv.frag.glsl", shaders_tv_frag_glsl });
+    w.tv.ReloadShaders();
+    ASSERT_TRUE (PumpTvMessagesUntil ([&w] { return ! w.tv.IsShowingFallback(); }));
+    EXPECT_EQ (w.PaintedByComponent().getPixelAt (kTvWidth / 4, kTvHeight / 4).getAlpha(), 0);
+}
+
+// Run by the next test in a child process whose OpenGL cannot make a 4.1 core context.
+TEST_F (TvRenderer, DISABLED_ChildProcessWithoutOpenGl41)
+{
+    TvWindow w (processor);
+    auto& r = w.tv.GetRenderer();
+    ASSERT_TRUE (PumpTvMessagesUntil ([&w] { return w.tv.IsShowingFallback(); }, 15000));
+    std::printf ("GL version: %s\n", r.GetGlVersion().toRawUTF8());
+    EXPECT_EQ (r.GetNumProgramBuilds(), 0);
+    EXPECT_FALSE (w.tv.GetOpenGLContext().isAttached());
+
+    // The component now composes the frame itself, requests included.
+    ASSERT_TRUE (WaitForSceneJobs (r));
+    r.InstallSceneImage (Quadrants());
+    PumpTvMessages (200);
+    ExpectPaintsQuadrants (w.PaintedByComponent());
+
+    w.tv.SetDiscEjected (true);
+    PumpTvMessages (200);
+    const auto painted = w.PaintedByComponent();
+    EXPECT_NE (painted.getPixelAt (kTvWidth / 4, kTvHeight / 4), juce::Colours::red); // the insert-disc card
+}
+
+TEST_F (TvRenderer, WithoutOpenGl41ThePictureIsPaintedWithoutTheEffect)
+{
+    // Mesa's version override caps what the driver offers below 4.1; the child sees that from
+    // its first context on.
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    setenv ("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
+    const bool started = child.start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
+                                                          "--gtest_filter=TvRenderer.DISABLED_ChildProcessWithoutOpenGl41" });
+    unsetenv ("MESA_GL_VERSION_OVERRIDE");
+    ASSERT_TRUE (started);
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u) << output.toStdString();
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output.toStdString();
+}

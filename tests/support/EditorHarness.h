@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "support/BareXServer.h"
+#include "support/ProcessorHarness.h"
+
+namespace juce::detail
+{
+// JUCE's own message pump step (what runDispatchLoopUntil uses).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+/** Delivers the messages already posted to the message queue (asynchronous notifications). */
+inline void DeliverPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+/** A processor with its editor opened the way a host opens it (createEditor). The editor's
+    timers are stopped; tests drive them by calling timerCallback, so every step is explicit. */
+struct EditorHarness
+{
+    EditorHarness()
+    {
+        // Before anything opens the display (cursors, fonts and windows do).
+        [[maybe_unused]] static const bool atomsCreated = (CreateWindowManagerAtoms(), true);
+        processor = std::make_unique<AudioPluginAudioProcessor>();
+    }
+
+    ~EditorHarness() { Close(); }
+
+    AudioPluginAudioProcessorEditor& Open()
+    {
+        editor.reset (dynamic_cast<AudioPluginAudioProcessorEditor*> (processor->createEditor()));
+        for (int id = 0; id < 4; ++id)
+            editor->stopTimer (id);
+        return *editor;
+    }
+
+    void Close() { editor.reset(); }
+
+    void Tick (int timerId, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->timerCallback (timerId);
+    }
+
+    /** Moves the (real) mouse of the editor's window to `point`, in editor coordinates. The
+        editor must be on the desktop. */
+    void MoveMouseTo (juce::Point<int> point)
+    {
+        // The framework asks the X server where the pointer is, so move the real one too.
+        juce::Desktop::setMousePosition (editor->localPointToGlobal (point));
+        auto* peer = editor->getPeer();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    /** Puts the editor in a window of its own, without asking a window manager. */
+    bool ShowOnDesktop()
+    {
+        CreateWindowManagerAtoms();
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+        if (editor == nullptr)
+            return true;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor->getPeer() != nullptr;
+    }
+
+    juce::RangedAudioParameter& FindParameter (const juce::String& id) const
+    {
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+                return *ranged;
+        throw std::runtime_error ("unknown parameter " + id.toStdString());
+    }
+
+    /** A parameter's value in its own units. */
+    float Parameter (const juce::String& id) const
+    {
+        auto& p = FindParameter (id);
+        return p.convertFrom0to1 (p.getValue());
+    }
+
+    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+};
