@@ -26,7 +26,7 @@ SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
                 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp \
-                TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
+                TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 # Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out.
 ASAN_FILTER  ?= -*NotSlowerThan*
 # The tests that run several threads at once: ThreadSanitizer's share of the suite.

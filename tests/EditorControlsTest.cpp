@@ -117,10 +117,11 @@ TEST (EditorControls, MacroDialDrawsFramesZeroMiddleAndLast)
     const auto sheet = DecodeSheet (assets_dial_1_spritesheet_jpg, assets_dial_1_spritesheet_jpg_size);
 
     const std::pair<double, int> cases[] = { { 0.0, 0 }, { 0.5, 24 }, { 1.0, 49 } };
-    for (const auto& [proportion, frame] : cases)
+    for (const auto& [proportionOfRange, frame] : cases)
     {
+        const auto proportion = static_cast<float> (proportionOfRange);
         const auto drawn = DrawAtFrameSize (263, 193, [&] (juce::Graphics& g) {
-            dials.GetLookAndFeel().drawRotarySlider (g, 0, 0, 263, 193, static_cast<float> (proportion), 0.0f, 1.0f, dial);
+            dials.GetLookAndFeel().drawRotarySlider (g, 0, 0, 263, 193, proportion, 0.0f, 1.0f, dial);
         });
         EXPECT_EQ (WhichFrame (drawn, sheet, 50, 263, 193), frame) << proportion;
     }

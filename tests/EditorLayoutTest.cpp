@@ -16,7 +16,7 @@ struct SizeCase
     int stripHeight;
 };
 
-// The documented layout at the three sizes.
+// Where the controls sit at the three sizes (the layout table of the design).
 const SizeCase kSizes[] = {
     { 864, 486, { 208, 128, 101, 79 }, { 164, 109, 17, 79 }, { 604, 55, 110, 14 }, { 604, 67, 110, 14 },
       { 328, 85, 391, 231 }, { 5, 54, 124, 267 }, 24 },
@@ -71,7 +71,7 @@ TEST (EditorLayout, ControlsLandOnTheirRecessesOfTheFullSizeBackground)
     EditorHarness harness;
     auto& editor = harness.Open();
 
-    // Containers laid out at the background's own 1920 x 1080: the documented pixel positions.
+    // Containers laid out at the background's own 1920 x 1080: the recesses of the artwork.
     auto& dials = editor.GetDials();
     dials.setBounds (0, 0, 1920, 1080);
     const Rect dialRects[] = { { 320, 763, 263, 192 }, { 576, 756, 249, 199 }, { 826, 757, 251, 198 },

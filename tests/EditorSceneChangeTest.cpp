@@ -138,6 +138,17 @@ TEST_F (SceneChange, LogoPlaysForFortyOneTicksAndDoesNotRestart)
     EXPECT_EQ (editor->GetLogoElapsedMs(), 0.0f);
 }
 
+TEST_F (SceneChange, ClosingTheEditorDuringTheLogoEndsIt)
+{
+    OpenMenuWithEject();
+    Pick (2);
+    harness.Tick (kControl);
+    ASSERT_TRUE (harness.processor->logoPlaying.load());
+    harness.Close();
+    EXPECT_FALSE (harness.processor->logoPlaying.load());
+    EXPECT_TRUE (harness.processor->vectorscopeController.levelNormalisation);
+}
+
 TEST_F (SceneChange, DismissingTheMenuRunsTheSequenceWithTheSameScene)
 {
     OpenMenuWithEject();

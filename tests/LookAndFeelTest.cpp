@@ -69,7 +69,9 @@ TEST (LookAndFeel, SceneComboBoxDrawsOnlyItsText)
                 continue;
             ++textPixels;
             if (p.getAlpha() == 255) // fully covered text pixels: exactly the label colour
+            {
                 EXPECT_EQ (p, juce::Colour (0xff59a785)) << x << "," << y;
+            }
         }
     EXPECT_GT (textPixels, 50);
     // No box: the corners and edges stay transparent.

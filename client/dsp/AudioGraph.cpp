@@ -91,6 +91,16 @@ void AudioGraph::reset()
     prepared = false;
 }
 
+void AudioGraph::SetExactMath (bool shouldUseExactMath) noexcept
+{
+    phaser.SetExactMath (shouldUseExactMath);
+    delay.SetExactMath (shouldUseExactMath);
+    reverb.SetExactMath (shouldUseExactMath);
+    compressor.SetExactMath (shouldUseExactMath);
+    multibandCompressor.SetExactMath (shouldUseExactMath);
+    sideChainFilter.SetExactMath (shouldUseExactMath);
+}
+
 void AudioGraph::RefillCompressorHistory() noexcept
 {
     compressor.RequestHistoryRefill();
@@ -313,7 +323,8 @@ void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<flo
             BiquadParameters::BandPassPeakUnityParameters { compressorParameters.sideChainFrequency,
                                                             compressorParameters.sideChainQuality }
         };
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        // One glide step per sample of the block; once settled the remaining steps change nothing.
+        for (size_t i = 0; i < block.getNumSamples() && ! sideChainFilter.IsSettledAt (bandPass); ++i)
             sideChainFilter.UpdateParametersSmoothed (bandPass);
 
         auto sideChain = juce::dsp::AudioBlock<float> (sideChainBuffer).getSubsetChannelBlock (0, channels).getSubBlock (0, samples);

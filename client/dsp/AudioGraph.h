@@ -35,6 +35,12 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
+    /** Test switch: every effect computes its per-sample transcendental functions (glide
+        coefficients, the phaser's sweep curve, the compressors' gains) through the library
+        functions (true) or through the faster polynomials (false, the default); the two differ
+        by far less than the output's own rounding. */
+    void SetExactMath (bool shouldUseExactMath) noexcept;
+
     /** Asks the main compressor to refill its level history on its next block (any thread). */
     void RefillCompressorHistory() noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -143,10 +144,8 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
 void BiquadFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto numChannels = static_cast<int> (spec.numChannels);
-    inputHistory.setSize (numChannels, 3);
-    outputHistory.setSize (numChannels, 3);
-    inputHistory.clear();
-    outputHistory.clear();
+    inputHistory.assign (3 * static_cast<std::size_t> (std::max (0, numChannels)), 0.0);
+    outputHistory.assign (3 * static_cast<std::size_t> (std::max (0, numChannels)), 0.0);
     writeIndices.assign (spec.numChannels, 0);
 
     sampleRate = static_cast<float> (spec.sampleRate);
@@ -160,8 +159,8 @@ void BiquadFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
 void BiquadFilter::reset() noexcept
 {
-    inputHistory.clear();
-    outputHistory.clear();
+    std::fill (inputHistory.begin(), inputHistory.end(), 0.0);
+    std::fill (outputHistory.begin(), outputHistory.end(), 0.0);
 }
 
 void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -176,8 +175,8 @@ void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     for (std::size_t ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
-        auto* xh = inputHistory.getWritePointer (static_cast<int> (ch));
-        auto* yh = outputHistory.getWritePointer (static_cast<int> (ch));
+        auto* xh = inputHistory.data() + 3 * ch;
+        auto* yh = outputHistory.data() + 3 * ch;
         auto k = writeIndices[ch];
 
         for (std::size_t n = 0; n < numSamples; ++n)
@@ -196,24 +195,6 @@ void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
         writeIndices[ch] = k;
     }
-}
-
-float BiquadFilter::ProcessSample (float input, std::size_t channel) noexcept
-{
-    auto* xh = inputHistory.getWritePointer (static_cast<int> (channel));
-    auto* yh = outputHistory.getWritePointer (static_cast<int> (channel));
-    auto& k = writeIndices[channel];
-
-    const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
-    const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
-
-    const double x = input;
-    xh[k] = x;
-    const double y = ratioB0 * x + ratioB1 * xh[k1] + ratioB2 * xh[k2] - ratioA1 * yh[k1] - ratioA2 * yh[k2];
-    yh[k] = y;
-    k = k == 2 ? 0 : k + 1;
-
-    return static_cast<float> (y);
 }
 
 //==============================================================================
@@ -239,22 +220,67 @@ void BiquadFilter::UpdateParametersSmoothed (const BiquadParameters::Variant& pa
     ComputeCoefficients (parameters, ! exactMath);
 }
 
-float BiquadFilter::ProcessSampleWith (const Coefficients& c, float input, std::size_t channel) noexcept
+void BiquadFilter::UpdateAllPassSmoothed (double target, double q) noexcept
 {
-    auto* xh = inputHistory.getWritePointer (static_cast<int> (channel));
-    auto* yh = outputHistory.getWritePointer (static_cast<int> (channel));
-    auto& k = writeIndices[channel];
+    using BiquadParameters::AllPassParameters;
 
-    const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
-    const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+    if (alwaysRecompute || ! glideAtRest || target != glideTarget)
+    {
+        const auto next = static_cast<float> (frequency + (target - frequency) / (kSmoothingTimeSeconds * sampleRate));
+        glideAtRest = next == frequency;
+        glideTarget = target;
+        frequency = next;
+    }
 
-    const double x = input;
-    xh[k] = x;
-    const double y = c.b0 * x + c.b1 * xh[k1] + c.b2 * xh[k2] - c.a1 * yh[k1] - c.a2 * yh[k2];
-    yh[k] = y;
-    k = k == 2 ? 0 : k + 1;
+    // ComputeCoefficients' test for an all-pass record (its shape is type and q; gain is 0).
+    constexpr auto allPassIndex = BiquadParameters::Variant (AllPassParameters {}).index();
+    if (! alwaysRecompute && frequency == computedFrequency && computedFrom.index() == allPassIndex
+        && std::get<AllPassParameters> (computedFrom).q == q)
+        return;
 
-    return static_cast<float> (y);
+    // Compute's all-pass case.
+    const bool fast = ! exactMath;
+    const float ratio = juce::jlimit (1.0e-6f, 0.49f, frequency / sampleRate);
+    const double w = juce::MathConstants<double>::twoPi * static_cast<double> (ratio);
+    double c, s;
+    if (fast)
+    {
+        FastMath::SinCos (w, s, c);
+    }
+    else
+    {
+        c = std::cos (w);
+        s = std::sin (w);
+    }
+    const double alpha = s / (2.0 * std::max (q, 1.0e-3));
+
+    b0 = 1.0 - alpha;
+    b1 = -2.0 * c;
+    b2 = 1.0 + alpha;
+    a0 = 1.0 + alpha;
+    a1 = -2.0 * c;
+    a2 = 1.0 - alpha;
+
+    if (fast)
+    {
+        const double reciprocal = 1.0 / a0;
+        ratioB0 = b0 * reciprocal;
+        ratioB1 = b1 * reciprocal;
+        ratioB2 = b2 * reciprocal;
+        ratioA1 = a1 * reciprocal;
+        ratioA2 = a2 * reciprocal;
+    }
+    else
+    {
+        ratioB0 = b0 / a0;
+        ratioB1 = b1 / a0;
+        ratioB2 = b2 / a0;
+        ratioA1 = a1 / a0;
+        ratioA2 = a2 / a0;
+    }
+
+    computedFrom = AllPassParameters { target, q };
+    computedFrequency = frequency;
 }
 
 bool BiquadFilter::HasSameResponseAs (const BiquadFilter& other) const noexcept

@@ -108,7 +108,10 @@ public:
     void reset() noexcept override;
 
     // Filters one sample of one channel; identical to process on a one-sample block.
-    float ProcessSample (float input, std::size_t channel) noexcept;
+    float ProcessSample (float input, std::size_t channel) noexcept
+    {
+        return ProcessSampleWith ({ ratioB0, ratioB1, ratioB2, ratioA1, ratioA2 }, input, channel);
+    }
 
     // Jumps to the record's frequency and computes the coefficients from the record.
     void UpdateParameters (const BiquadParameters::Variant& parameters) noexcept;
@@ -125,7 +128,23 @@ public:
 
     // Filters one sample of one channel with the given coefficients instead of the filter's own
     // (the same arithmetic as ProcessSample).
-    float ProcessSampleWith (const Coefficients& k, float input, std::size_t channel) noexcept;
+    float ProcessSampleWith (const Coefficients& c, float input, std::size_t channel) noexcept
+    {
+        auto* xh = inputHistory.data() + 3 * channel;
+        auto* yh = outputHistory.data() + 3 * channel;
+        auto& k = writeIndices[channel];
+
+        const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
+        const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+
+        const double x = input;
+        xh[k] = x;
+        const double y = c.b0 * x + c.b1 * xh[k1] + c.b2 * xh[k2] - c.a1 * yh[k1] - c.a2 * yh[k2];
+        yh[k] = y;
+        k = k == 2 ? 0 : k + 1;
+
+        return static_cast<float> (y);
+    }
 
     // True when the two filters respond alike: frequency, glide, coefficients and what they were
     // computed from (everything but the histories). Two such filters given the same updates
@@ -143,6 +162,10 @@ public:
     // True when UpdateParametersSmoothed (record) would change nothing: the glide is at rest at
     // the record's frequency and the coefficients were computed from the record.
     bool IsSettledAt (const BiquadParameters::Variant& parameters) const noexcept;
+
+    // UpdateParametersSmoothed (AllPassParameters { frequency, q }) without going through the
+    // record alternatives (the phaser's per-sample update); the same results.
+    void UpdateAllPassSmoothed (double targetFrequency, double q) noexcept;
 
     // The current (possibly gliding) frequency the coefficients were computed from.
     float GetFrequency() const noexcept { return frequency; }
@@ -168,8 +191,8 @@ private:
     // coefficient computation instead of once per sample (same values, same bits).
     double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;
 
-    juce::AudioBuffer<double> inputHistory;
-    juce::AudioBuffer<double> outputHistory;
+    std::vector<double> inputHistory;  // three per channel
+    std::vector<double> outputHistory;
     std::vector<std::size_t> writeIndices;
 
     // What the coefficients were last computed from.

@@ -1,7 +1,10 @@
 #include "Compressor.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -213,11 +216,26 @@ void Compressor::ComputeTargetReduction (std::size_t numSamples) noexcept
     auto* target = targetReductionBuffer.getWritePointer (0);
     const float slope = 1.0f - 1.0f / std::max (ratio, 1.0f);
 
+    // The detector holds its value for a whole window, so the logarithm is only taken when it
+    // changes (the same input gives the same target).
+    float lastInput = 0.0f;
+    float lastTarget = 0.0f;
+    bool haveLast = false;
     for (std::size_t n = 0; n < numSamples; ++n)
     {
+        if (haveLast && std::memcmp (&x[n], &lastInput, sizeof (float)) == 0)
+        {
+            target[n] = lastTarget;
+            continue;
+        }
+
         const float level = x[n] > 0.0f ? std::max (20.0f * std::log10 (x[n]), -100.0f) : -100.0f;
         const float over = level - effectiveThreshold;
         target[n] = over > 0.0f ? -(over * slope) : 0.0f;
+
+        lastInput = x[n];
+        lastTarget = target[n];
+        haveLast = true;
     }
 }
 
@@ -230,12 +248,27 @@ void Compressor::FollowEnvelope (std::size_t numSamples) noexcept
     const float attackSamples = std::max (attack / 1000.0f * sampleRate, 1.0f);
     const float releaseSamples = std::max (release / 1000.0f * sampleRate, 1.0f);
 
+    if (exactMath)
+    {
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            const float wanted = forceZeroReduction ? 0.0f : target[n];
+            const float time = envelope > wanted ? attackSamples : releaseSamples;
+            envelope += (wanted - envelope) / time;
+            gain[n] = DecibelsToGain (envelope);
+        }
+        return;
+    }
+
+    // 10^(dB / 20) as 2^(dB / 20 · log2 10) in double precision: almost always the same float as
+    // the library's single-precision pow.
+    constexpr double log2Of10 = 3.321928094887362;
     for (std::size_t n = 0; n < numSamples; ++n)
     {
         const float wanted = forceZeroReduction ? 0.0f : target[n];
         const float time = envelope > wanted ? attackSamples : releaseSamples;
         envelope += (wanted - envelope) / time;
-        gain[n] = DecibelsToGain (envelope);
+        gain[n] = envelope > -100.0f ? static_cast<float> (FastMath::Exp2 (static_cast<double> (envelope / 20.0f) * log2Of10)) : 0.0f;
     }
 }
 

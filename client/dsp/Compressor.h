@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockSmoother.h"
+#include "FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -71,6 +72,10 @@ public:
     std::size_t GetHistorySize() const noexcept { return levelHistory.size(); }
     bool IsMixingEnabled() const noexcept { return mixingEnabled; }
 
+    // Test switch: the envelope's dB-to-gain conversion through the library's pow (exact) or a
+    // double-precision polynomial (the default), which almost always rounds to the same float.
+    void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
+
     // Owned by the audio graph's bypass rule.
     bool idle = true;
     float mixFadeTarget = 0.0f;
@@ -126,5 +131,6 @@ private:
     std::uint64_t historyWriteIndex = 0;
 
     bool mixingEnabled = true;
+    bool exactMath = FastMath::kExactByDefault;
     std::atomic<bool> historyRefill { true };
 };

@@ -65,7 +65,10 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     {
         bank->resize (spec.numChannels);
         for (auto& filter : *bank)
+        {
             filter.prepare (monoSpec);
+            filter.SetExactMath (exactMath);
+        }
     }
     highPass.q = 0.7;
     lowPass.q = 0.7;
@@ -229,6 +232,14 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
 void Delay::reset() noexcept
 {
     ClearBuffersNoReallocate();
+}
+
+void Delay::SetExactMath (bool shouldUseExactMath) noexcept
+{
+    exactMath = shouldUseExactMath;
+    for (auto* bank : { &highPassFilters, &lowPassFilters })
+        for (auto& filter : *bank)
+            filter.SetExactMath (shouldUseExactMath);
 }
 
 void Delay::ClearBuffersNoReallocate() noexcept

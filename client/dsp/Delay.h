@@ -106,6 +106,9 @@ public:
     // LFO rate and the feedback filter frequencies from them.
     void ApplyParameters (const DelayParameters& parameters) noexcept;
 
+    // Test switch for the feedback filters' glide coefficients (see BiquadFilter::SetExactMath).
+    void SetExactMath (bool shouldUseExactMath) noexcept;
+
     bool IsCleared() const noexcept { return cleared; }
     // The enable fade's value as the last process left it (the bypass rule's idle test).
     float GetEnableValue() const noexcept { return enableSmoother.currentValue; }
@@ -172,6 +175,7 @@ private:
     FilterBank highPassFilters;
     FilterSettings lowPass;
     FilterBank lowPassFilters;
+    bool exactMath = FastMath::kExactByDefault;
 
     std::vector<DelayRing> lines; // one per channel, read like a framework line of lineCapacity + 2 slots
 

@@ -36,6 +36,13 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     void reset() noexcept override;
 
+    // Test switch for the filters' glide coefficients (see BiquadFilter::SetExactMath).
+    void SetExactMath (bool shouldUseExactMath) noexcept
+    {
+        lowPass.SetExactMath (shouldUseExactMath);
+        highPass.SetExactMath (shouldUseExactMath);
+    }
+
     // Delay of line c in samples (before size and modulation) and its full length T.
     float GetLineDelay (std::size_t channel) const noexcept { return lineDelays[channel]; }
     int GetLineLength (std::size_t channel) const noexcept { return lines[channel].GetLength(); }

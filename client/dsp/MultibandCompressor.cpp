@@ -111,6 +111,12 @@ void MultibandCompressor::ClearFilterState() noexcept
     reset();
 }
 
+void MultibandCompressor::SetExactMath (bool shouldUseExactMath) noexcept
+{
+    for (auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
+        compressor->SetExactMath (shouldUseExactMath);
+}
+
 void MultibandCompressor::ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept
 {
     compressor.ApplyBandParameters (band.threshold, band.ratio, band.attack, band.release, band.makeupGain, band.stereoBalance);

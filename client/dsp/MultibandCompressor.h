@@ -49,6 +49,9 @@ public:
     // non-finite samples got into the filters.
     void ClearFilterState() noexcept;
 
+    // Test switch for the band compressors' dB-to-gain conversion (see Compressor::SetExactMath).
+    void SetExactMath (bool shouldUseExactMath) noexcept;
+
     // The enable fade's current value (the bypass rule's idle test).
     float GetFadeValue() const noexcept { return enableFade.currentValue; }
 

@@ -36,6 +36,7 @@ float Phaser::SoftSquareModulator (float x) noexcept
 
 void Phaser::SetExactMath (bool shouldUseExactMath) noexcept
 {
+    exactMath = shouldUseExactMath;
     for (auto& notch : notches)
     {
         for (auto& lfo : notch.sweepLfos)
@@ -72,6 +73,8 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
         for (auto& filter : notch.allPassFilters)
             filter.prepare (monoSpec);
     }
+
+    SetExactMath (exactMath);
 
     sweepBuffer.setSize (static_cast<int> (kMaxNotches), static_cast<int> (spec.maximumBlockSize));
     windowBuffer.setSize (static_cast<int> (kMaxNotches), static_cast<int> (spec.maximumBlockSize));
@@ -278,7 +281,7 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
                 if (c == 0 || ! sameAsFirst[i])
                 {
                     const float frequency = lo + sweeps[i][j] * (hi - lo);
-                    filter.UpdateParametersSmoothed (BiquadParameters::AllPassParameters { frequency, q });
+                    filter.UpdateAllPassSmoothed (frequency, q);
                     coefficients = filter.GetCoefficients();
                 }
 

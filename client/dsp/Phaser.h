@@ -118,4 +118,5 @@ private:
     // Each active notch's coefficients over one block (kMaxNotches rows of maxBlockSize).
     std::vector<BiquadFilter::Coefficients> notchCoefficients;
     std::size_t maxBlockSize = 0;
+    bool exactMath = FastMath::kExactByDefault;
 };

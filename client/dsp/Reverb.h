@@ -48,6 +48,13 @@ public:
 
     void ApplyParameters (const ReverbParameters& parameters) noexcept;
 
+    // Test switch for the filters' glide coefficients (see BiquadFilter::SetExactMath).
+    void SetExactMath (bool shouldUseExactMath) noexcept
+    {
+        network.SetExactMath (shouldUseExactMath);
+        earlyHighPass.SetExactMath (shouldUseExactMath);
+    }
+
     bool WasReset() const noexcept { return wasReset; }
     // The enable fade's current value (the bypass rule's idle test).
     float GetFadeValue() const noexcept { return fade.currentValue; }

@@ -8,7 +8,7 @@
 
 namespace
 {
-struct DialSpec
+struct DialArt
 {
     const unsigned char* data;
     const int* size;
@@ -16,7 +16,7 @@ struct DialSpec
     double x, y, width, height;
 };
 
-const DialSpec kDials[ImageSliderComponent::kNumDials] = {
+const DialArt kDials[ImageSliderComponent::kNumDials] = {
     { assets_dial_1_spritesheet_jpg, &assets_dial_1_spritesheet_jpg_size, 50, 263, 193,
       0.166900903, 0.706346929, 0.137199014, 0.178187907 },
     { assets_dial_2_spritesheet_jpg, &assets_dial_2_spritesheet_jpg_size, 50, 249, 200,

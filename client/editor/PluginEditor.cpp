@@ -165,6 +165,14 @@ AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
     stopTimer (kVectorscopeTimer);
     stopTimer (kDiscTimer);
     stopTimer (kControlTimer);
+
+    // Closed while the logo plays: nothing would end it, so end it here.
+    if (logoCountdownActive)
+    {
+        pluginProcessor.vectorscopeController.levelNormalisation = true;
+        pluginProcessor.logoPlaying.exchange (false);
+    }
+
     tooltipWindow.setLookAndFeel (nullptr);
     tooltipStatusLabel.setLookAndFeel (nullptr);
 }
@@ -212,6 +220,7 @@ void AudioPluginAudioProcessorEditor::LayOut()
     ScalePictures();
     resizeHandle.setBounds (w - 36, h - 36, 20, 20);
     tooltipToggle.setBounds (16, h - 36, 120, 20);
+    LayOutCaptions();
 }
 
 void AudioPluginAudioProcessorEditor::ScalePictures()
@@ -231,22 +240,35 @@ void AudioPluginAudioProcessorEditor::ScalePictures()
         screenOverlay.setImage (scaled (overlayPicture, screenOverlay.getLocalBounds()));
 }
 
+void AudioPluginAudioProcessorEditor::LayOutCaptions()
+{
+    // What Graphics::drawText does, done once per size.
+    const auto layOut = [this] (juce::GlyphArrangement& glyphs, const juce::String& text, juce::Rectangle<float> area,
+                                juce::Justification justification) {
+        glyphs.clear();
+        if (text.isEmpty() || area.isEmpty())
+            return;
+        glyphs.addCurtailedLineOfText (captionFont, text, 0.0f, 0.0f, area.getWidth(), true);
+        if (glyphs.getNumGlyphs() > 0)
+            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  justification);
+    };
+
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    layOut (versionCaption, VersionCaption(), { 12.0f, 8.0f, std::max (0.0f, w - 16.0f), std::max (0.0f, h - 16.0f) },
+            juce::Justification::topLeft);
+    layOut (sizeCaption, SizeCaption (sizeStep), { -7.6f, 18.0f, std::max (0.0f, w - 36.0f), std::max (0.0f, h - 36.0f) },
+            juce::Justification::bottomRight);
+}
+
 void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-
     g.setColour (juce::Colour (0x66000000));
-    g.setFont (captionFont);
-    g.drawText (VersionCaption(), juce::Rectangle<float> (12.0f, 8.0f, static_cast<float> (std::max (0, w - 16)),
-                                                           static_cast<float> (std::max (0, h - 16))),
-                juce::Justification::topLeft, true);
-
-    const auto& caption = SizeCaption (sizeStep);
-    if (caption.isNotEmpty())
-        g.drawText (caption, juce::Rectangle<float> (-7.6f, 18.0f, static_cast<float> (std::max (0, w - 36)),
-                                                     static_cast<float> (std::max (0, h - 36))),
-                    juce::Justification::bottomRight, true);
+    for (const auto* glyphs : { &versionCaption, &sizeCaption })
+        if (glyphs->getNumGlyphs() > 0
+            && g.clipRegionIntersects (glyphs->getBoundingBox (0, -1, true).getSmallestIntegerContainer()))
+            glyphs->draw (g);
 }
 
 void AudioPluginAudioProcessorEditor::OnMacroValueChange (int dialIndex)

@@ -89,6 +89,7 @@ private:
     int CurrentScene() const;
     void LayOut();
     void ScalePictures();
+    void LayOutCaptions();
 
     TooltipLookAndFeel tooltipLookAndFeel;
     int sizeStep = 1;
@@ -117,6 +118,9 @@ private:
     bool lastDelaySync = true;
 
     juce::Font captionFont { juce::FontOptions (16.0f) };
+    // The version and size captions, laid out with the window so painting only draws them.
+    juce::GlyphArrangement versionCaption;
+    juce::GlyphArrangement sizeCaption;
 
     // The decoded pictures; the image components get copies scaled to the current size, so that
     // repainting under a meter or the scope is a plain copy.

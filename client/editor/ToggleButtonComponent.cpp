@@ -5,7 +5,7 @@
 
 namespace
 {
-struct ButtonSpec
+struct ButtonArt
 {
     const unsigned char* data;
     const int* size;
@@ -16,7 +16,7 @@ struct ButtonSpec
 };
 
 // Positions are fractions of the editor; on the 1920 x 1080 background they land on the recesses.
-const ButtonSpec kButtons[ToggleButtonComponent::kNumButtons] = {
+const ButtonArt kButtons[ToggleButtonComponent::kNumButtons] = {
     { assets_button_1_spritesheet_jpg, &assets_button_1_spritesheet_jpg_size, 71, 59, true, false,
       0.166531309, 0.582892388, 0.0366563648, 0.0549453795, "Reverb bypass" },
     { assets_button_2_spritesheet_jpg, &assets_button_2_spritesheet_jpg_size, 77, 59, true, false,
@@ -85,15 +85,15 @@ ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : pr
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto& spec = kButtons[i];
+        const auto& button = kButtons[i];
         auto& entry = entries[i];
-        entry.x = spec.x;
-        entry.y = spec.y;
-        entry.width = spec.width;
-        entry.height = spec.height;
+        entry.x = button.x;
+        entry.y = button.y;
+        entry.width = button.width;
+        entry.height = button.height;
         entry.lookAndFeel = std::make_unique<ToggleButtonLookAndFeel> (
-            juce::ImageFileFormat::loadFrom (spec.data, static_cast<size_t> (*spec.size)), spec.frameWidth,
-            spec.frameHeight, spec.momentary, spec.inverted);
+            juce::ImageFileFormat::loadFrom (button.data, static_cast<size_t> (*button.size)), button.frameWidth,
+            button.frameHeight, button.momentary, button.inverted);
     }
 
     for (auto& entry : entries)

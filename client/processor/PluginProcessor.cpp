@@ -41,6 +41,18 @@ float RmsDb (const float* samples, int n) noexcept
     return std::max (kSilenceDb, static_cast<float> (20.0 * std::log10 (rms)));
 }
 
+/** The XML text of a state blob must be valid UTF-8: the framework's parser reads past the end of
+    text that is not (a damaged or hostile project file). */
+bool HasValidXmlText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    const auto stored = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    const auto length = std::min (sizeInBytes - 8, stored);
+    return length > 0 && juce::CharPointer_UTF8::isValidString (bytes + 8, length);
+}
+
 /** True when every "value" of the restored parameters is a finite number; a state carrying NaN or
     infinity would otherwise reach the audio thread through the parameters. */
 bool HasOnlyFiniteValues (const juce::ValueTree& tree)
@@ -302,6 +314,9 @@ void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! HasValidXmlText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;

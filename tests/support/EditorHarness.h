@@ -9,12 +9,6 @@
 #include "support/BareXServer.h"
 #include "support/ProcessorHarness.h"
 
-namespace juce::detail
-{
-// JUCE's own message pump step (what runDispatchLoopUntil uses).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 /** Delivers the messages already posted to the message queue (asynchronous notifications). */
 inline void DeliverPendingMessages()
 {

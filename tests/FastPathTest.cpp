@@ -1,0 +1,282 @@
+// The faster per-sample paths against the exact ones: the polynomials against the library
+// functions they replace, the phaser's window shortcut against its formula, and whole effects and
+// the whole chain run both ways, which must agree to within -120 dB (error energy relative to the
+// signal's) on realistic signals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "dsp/BiquadFilter.h"
+#include "dsp/Compressor.h"
+#include "dsp/FastMath.h"
+#include "dsp/Phaser.h"
+#include "dsp/ReverbRandom.h"
+#include "processor/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlock = 512;
+
+// A drum-and-chord-like test signal: three detuned chord tones per side, noise hits every quarter
+// second decaying over 100 ms, and a silent stretch at the end for the tails.
+juce::AudioBuffer<float> MusicLike (int numSamples, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    const int sounding = numSamples * 3 / 4;
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < numSamples; ++n)
+        {
+            if (n >= sounding)
+            {
+                buffer.setSample (c, n, 0.0f);
+                continue;
+            }
+            const double t = n / kSampleRate;
+            double v = 0.0;
+            for (const double f : { 220.0, 277.18, 329.63 })
+                v += 0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.002 * c) * t);
+            const double sinceHit = std::fmod (t, 0.25);
+            v += 0.4 * std::exp (-sinceHit / 0.03) * noise (generator);
+            buffer.setSample (c, n, static_cast<float> (v));
+        }
+    return buffer;
+}
+
+// 10 log10 of the error energy over the reference's energy.
+double ErrorDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
+{
+    double signal = 0.0, error = 0.0;
+    for (int c = 0; c < reference.getNumChannels(); ++c)
+        for (int n = 0; n < reference.getNumSamples(); ++n)
+        {
+            const double r = reference.getSample (c, n);
+            const double d = r - other.getSample (c, n);
+            signal += r * r;
+            error += d * d;
+        }
+    if (error == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    return 10.0 * std::log10 (error / signal);
+}
+
+template <typename Processor>
+void ProcessInBlocks (Processor& processor, juce::AudioBuffer<float>& buffer)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += kBlock)
+    {
+        const auto length = std::min (kBlock, buffer.getNumSamples() - start);
+        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+}
+} // namespace
+
+TEST (FastMath, Exp2MatchesTheLibraryAcrossItsRange)
+{
+    std::mt19937 generator (1);
+    for (const auto& [low, high] : { std::pair { -1.0, 1.0 }, { -20.0, 0.0 }, { 0.0, 10.0 }, { -1000.0, 1000.0 } })
+    {
+        std::uniform_real_distribution<double> y (low, high);
+        for (int i = 0; i < 100000; ++i)
+        {
+            const auto v = y (generator);
+            const auto exact = std::exp2 (v);
+            ASSERT_NEAR (FastMath::Exp2 (v) / exact, 1.0, 1.0e-14) << "2^" << v;
+        }
+    }
+    EXPECT_EQ (FastMath::Exp2 (0.0), 1.0);
+    EXPECT_EQ (FastMath::Exp2 (3.0), 8.0);
+}
+
+TEST (FastMath, SinCosMatchesTheLibraryOnZeroToPi)
+{
+    for (int i = 0; i <= 200000; ++i)
+    {
+        const double w = juce::MathConstants<double>::pi * i / 200000.0;
+        double s, c;
+        FastMath::SinCos (w, s, c);
+        ASSERT_NEAR (s, std::sin (w), 1.0e-15) << w;
+        ASSERT_NEAR (c, std::cos (w), 1.0e-15) << w;
+    }
+}
+
+// The window's shortcut returns exactly what the formula gives, for every single-precision x
+// whose angle falls in the flat stretch (the premise: single-precision tanh is 1 there).
+TEST (Phaser, SoftSquareWindowShortcutIsExactForEveryFloatItCovers)
+{
+    const auto formula = [] (float x) { return 0.5f + 0.5f * std::tanh (50.0f * std::sin (3.4557521f * x - 0.2f)); };
+    const float first = (Phaser::kSoftSquareFlatFrom + 0.2f) / 3.4557521f - 0.01f;
+    const float last = (Phaser::kSoftSquareFlatTo + 0.2f) / 3.4557521f + 0.01f;
+
+    std::int64_t checked = 0;
+    for (float x = first; x <= last; x = std::nextafter (x, 2.0f))
+    {
+        const auto expected = formula (x);
+        const auto actual = Phaser::SoftSquareModulator (x);
+        if (std::memcmp (&expected, &actual, sizeof (float)) != 0)
+            FAIL() << "x = " << x << ": " << actual << " instead of " << expected;
+        ++checked;
+    }
+    EXPECT_GT (checked, 10'000'000);
+}
+
+// Frequency glides through every response type: exact and fast coefficients filter alike.
+TEST (BiquadFilter, FastGlideCoefficientsAgreeWithExactOnes)
+{
+    using namespace BiquadParameters;
+    const std::vector<std::pair<Variant, Variant>> glides {
+        { AllPassParameters { 100.0, 0.4 }, AllPassParameters { 18000.0, 0.4 } },
+        { LowPassParameters { 18000.0, 0.7 }, LowPassParameters { 8400.0, 0.7 } },
+        { HighPassParameters { 20.0, 0.3 }, HighPassParameters { 500.0, 0.3 } },
+        { BandPassPeakUnityParameters { 470.0, 0.05 }, BandPassPeakUnityParameters { 50.0, 0.94 } },
+        { PeakingParameters { 300.0, 1.0, 6.0 }, PeakingParameters { 3000.0, 2.0, -6.0 } },
+        { LowShelfParameters { 100.0, 0.7, -9.0 }, LowShelfParameters { 800.0, 0.7, 3.0 } },
+        { NotchParameters { 1000.0, 4.0 }, NotchParameters { 12000.0, 4.0 } },
+    };
+
+    const auto input = MusicLike (3 * 48000, 3);
+    for (std::size_t g = 0; g < glides.size(); ++g)
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int exact = 0; exact < 2; ++exact)
+        {
+            BiquadFilter filter;
+            filter.prepare ({ kSampleRate, kBlock, 2 });
+            filter.SetExactMath (exact == 1);
+            filter.UpdateParameters (glides[g].first);
+            auto& out = outputs[exact];
+            out.makeCopyOf (input);
+            for (int n = 0; n < out.getNumSamples(); ++n)
+            {
+                filter.UpdateParametersSmoothed (n < out.getNumSamples() / 3 ? glides[g].second : glides[g].first);
+                for (int c = 0; c < 2; ++c)
+                    out.setSample (c, n, filter.ProcessSample (out.getSample (c, n), static_cast<std::size_t> (c)));
+            }
+        }
+        EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0) << "glide " << g;
+    }
+}
+
+// The phaser is the heaviest user of both fast paths (sweep curve and glide coefficients).
+TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
+{
+    struct Case
+    {
+        int direction;
+        std::uint64_t notches;
+        float lower, feedback, spread;
+    };
+    const Case cases[] { { 0, 4, 100.0f, 0.0f, 0.0f }, { 1, 4, 200.0f, 0.68f, 0.0f }, { 0, 12, 50.0f, 0.38f, 0.5f } };
+
+    const auto input = MusicLike (4 * 48000, 4);
+    for (const auto& test : cases)
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int exact = 0; exact < 2; ++exact)
+        {
+            Phaser phaser;
+            phaser.SetExactMath (exact == 1);
+            phaser.prepare ({ kSampleRate, kBlock, 2 });
+            phaser.tempo = 128.0f;
+            phaser.idle = false;
+            phaser.enableFadeTarget = 1.0f;
+            PhaserParameters parameters;
+            parameters.direction = test.direction;
+            parameters.notchCount = test.notches;
+            parameters.lowerFrequency = test.lower;
+            parameters.feedback = test.feedback;
+            parameters.stereoSpread = test.spread;
+
+            auto& out = outputs[exact];
+            out.makeCopyOf (input);
+            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            {
+                phaser.UpdateParameters (parameters);
+                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+                phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+        }
+        EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0) << "direction " << test.direction << ", " << test.notches << " notches";
+    }
+}
+
+// Heavy gain reduction with fast attack: the envelope's dB-to-gain conversion both ways.
+TEST (Compressor, FastAndExactGainsAgreeWithinMinus120dB)
+{
+    auto input = MusicLike (3 * 48000, 5);
+    input.applyGain (4.0f);
+    juce::AudioBuffer<float> outputs[2];
+    for (int exact = 0; exact < 2; ++exact)
+    {
+        Compressor compressor (true);
+        compressor.SetExactMath (exact == 1);
+        compressor.prepare ({ kSampleRate, kBlock, 2 });
+        compressor.mixFadeTarget = 1.0f;
+        CompressorParameters parameters;
+        parameters.threshold = -30.0f;
+        parameters.ratio = 8.0f;
+        parameters.attack = 1.0f;
+        parameters.release = 80.0f;
+        compressor.ApplyParameters (parameters);
+
+        auto& out = outputs[exact];
+        out.makeCopyOf (input);
+        for (int start = 0; start < out.getNumSamples(); start += kBlock)
+        {
+            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+            compressor.SetSideChain (block);
+            compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+    EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0);
+}
+
+// The whole chain, default and extreme settings of both scenes.
+TEST (AudioGraph, FastAndExactChainsAgreeWithinMinus120dB)
+{
+    struct Case
+    {
+        int scene, mode;
+        float macros;
+    };
+    const Case cases[] { { 0, 0, 0.5f }, { 1, 1, 1.0f }, { 1, 3, 0.0f }, { 0, 2, 0.8f } };
+
+    const auto input = MusicLike (4 * 48000, 6);
+    for (const auto& test : cases)
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (int exact = 0; exact < 2; ++exact)
+        {
+            ReverbRandom::SetSeed (7);
+            AudioPluginAudioProcessor processor;
+            TestPlayHead playHead;
+            processor.setPlayHead (&playHead);
+            processor.setNonRealtime (true);
+            SetParameter (processor, "scene_select", static_cast<float> (test.scene));
+            SetParameter (processor, "d_mode", static_cast<float> (test.mode));
+            for (auto id : { "main_1", "main_2", "main_3" })
+                SetParameter (processor, id, test.macros);
+            processor.prepareToPlay (kSampleRate, kBlock);
+            ReverbRandom::ClearSeed();
+            processor.audioGraph.SetExactMath (exact == 1);
+
+            auto& out = outputs[exact];
+            out.makeCopyOf (input);
+            juce::MidiBuffer midi;
+            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            {
+                juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, start, kBlock);
+                processor.processBlock (piece, midi);
+            }
+        }
+        EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0) << "scene " << test.scene << ", mode " << test.mode << ", macros " << test.macros;
+    }
+}
