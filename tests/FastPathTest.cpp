@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "dsp/BiquadFilter.h"
 #include "dsp/Compressor.h"
@@ -62,10 +63,13 @@ double ErrorDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuff
             signal += r * r;
             error += d * d;
         }
-    if (error == 0.0)
+    if (error <= 0.0)
         return -std::numeric_limits<double>::infinity();
     return 10.0 * std::log10 (error / signal);
 }
+
+// Results numbered in the order measured, for the test report (--gtest_output=xml).
+int recorded = 0;
 
 template <typename Processor>
 void ProcessInBlocks (Processor& processor, juce::AudioBuffer<float>& buffer)
@@ -161,7 +165,9 @@ TEST (BiquadFilter, FastGlideCoefficientsAgreeWithExactOnes)
                     out.setSample (c, n, filter.ProcessSample (out.getSample (c, n), static_cast<std::size_t> (c)));
             }
         }
-        EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0) << "glide " << g;
+        const auto errorDb = ErrorDb (outputs[1], outputs[0]);
+        RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
+        EXPECT_LT (errorDb, -120.0) << "glide " << g;
     }
 }
 
@@ -176,7 +182,7 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
     };
     const Case cases[] { { 0, 4, 100.0f, 0.0f, 0.0f }, { 1, 4, 200.0f, 0.68f, 0.0f }, { 0, 12, 50.0f, 0.38f, 0.5f } };
 
-    const auto input = MusicLike (4 * 48000, 4);
+    const auto input = MusicLike (375 * kBlock, 4);
     for (const auto& test : cases)
     {
         juce::AudioBuffer<float> outputs[2];
@@ -204,14 +210,16 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
                 phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
             }
         }
-        EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0) << "direction " << test.direction << ", " << test.notches << " notches";
+        const auto errorDb = ErrorDb (outputs[1], outputs[0]);
+        RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
+        EXPECT_LT (errorDb, -120.0) << "direction " << test.direction << ", " << test.notches << " notches";
     }
 }
 
 // Heavy gain reduction with fast attack: the envelope's dB-to-gain conversion both ways.
 TEST (Compressor, FastAndExactGainsAgreeWithinMinus120dB)
 {
-    auto input = MusicLike (3 * 48000, 5);
+    auto input = MusicLike (300 * kBlock, 5);
     input.applyGain (4.0f);
     juce::AudioBuffer<float> outputs[2];
     for (int exact = 0; exact < 2; ++exact)
@@ -231,12 +239,14 @@ TEST (Compressor, FastAndExactGainsAgreeWithinMinus120dB)
         out.makeCopyOf (input);
         for (int start = 0; start < out.getNumSamples(); start += kBlock)
         {
-            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock); // whole blocks
             compressor.SetSideChain (block);
             compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
         }
     }
-    EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0);
+    const auto errorDb = ErrorDb (outputs[1], outputs[0]);
+    RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
+    EXPECT_LT (errorDb, -120.0);
 }
 
 // The whole chain, default and extreme settings of both scenes.
@@ -249,7 +259,7 @@ TEST (AudioGraph, FastAndExactChainsAgreeWithinMinus120dB)
     };
     const Case cases[] { { 0, 0, 0.5f }, { 1, 1, 1.0f }, { 1, 3, 0.0f }, { 0, 2, 0.8f } };
 
-    const auto input = MusicLike (4 * 48000, 6);
+    const auto input = MusicLike (375 * kBlock, 6);
     for (const auto& test : cases)
     {
         juce::AudioBuffer<float> outputs[2];
@@ -277,6 +287,8 @@ TEST (AudioGraph, FastAndExactChainsAgreeWithinMinus120dB)
                 processor.processBlock (piece, midi);
             }
         }
-        EXPECT_LT (ErrorDb (outputs[1], outputs[0]), -120.0) << "scene " << test.scene << ", mode " << test.mode << ", macros " << test.macros;
+        const auto errorDb = ErrorDb (outputs[1], outputs[0]);
+        RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
+        EXPECT_LT (errorDb, -120.0) << "scene " << test.scene << ", mode " << test.mode << ", macros " << test.macros;
     }
 }
