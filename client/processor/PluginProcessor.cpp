@@ -41,16 +41,60 @@ float RmsDb (const float* samples, int n) noexcept
     return std::max (kSilenceDb, static_cast<float> (20.0 * std::log10 (rms)));
 }
 
-/** The XML text of a state blob must be valid UTF-8: the framework's parser reads past the end of
-    text that is not (a damaged or hostile project file). */
+/** True when `text` is well-formed UTF-8 up to `length` bytes or its first zero byte: every
+    continuation byte present, no overlong forms, surrogates or code points above U+10FFFF. */
+bool IsStrictUtf8 (const unsigned char* text, int length) noexcept
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const auto lead = text[i];
+        if (lead == 0)
+            return true;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            if (i + k >= length)
+                return false;
+            const auto c = text[i + k];
+            if (k == 1 ? (c < low || c > high) : (c & 0xc0) != 0x80)
+                return false;
+        }
+        i += extra;
+    }
+    return true;
+}
+
+/** The XML text of a state blob must be well-formed UTF-8: the framework's parser reads past the
+    end of text that is not (a damaged or hostile project file). */
 bool HasValidXmlText (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return false;
-    const auto* bytes = static_cast<const char*> (data);
+    const auto* bytes = static_cast<const unsigned char*> (data);
     const auto stored = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     const auto length = std::min (sizeInBytes - 8, stored);
-    return length > 0 && juce::CharPointer_UTF8::isValidString (bytes + 8, length);
+    return length > 0 && IsStrictUtf8 (bytes + 8, length);
 }
 
 /** True when every "value" of the restored parameters is a finite number; a state carrying NaN or
