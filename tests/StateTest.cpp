@@ -127,16 +127,19 @@ TEST (State, MalformedBlobsAreIgnored)
         bad.push_back (garbage);
     }
     bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"nan\"/></lnvr_parameters></lnvr_state>"));
-    {
-        // Text that is not well-formed UTF-8 (lead bytes without continuation bytes).
-        const std::string text = "<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters\xd6\xd6\xd6></lnvr_state>";
+    const auto raw = [] (const std::string& text) {
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
         out.writeInt (static_cast<int> (text.size()));
         out.write (text.data(), text.size());
         out.writeByte (0);
-        bad.push_back (out.getMemoryBlock());
-    }
+        return out.getMemoryBlock();
+    };
+    // Text that is not well-formed UTF-8 (lead bytes without continuation bytes), and markup that
+    // our own blobs never contain after the declaration: the parser over-reads or loops on these.
+    bad.push_back (raw ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters\xd6\xd6\xd6></lnvr_state>"));
+    bad.push_back (raw ("<?xml version=\"1.0\"?><lnvr_state><lnvr_parameters><?xml version=\"1.0\"?><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
+    bad.push_back (raw ("<lnvr_state><!-- x --><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
     bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"inf\"/></lnvr_parameters></lnvr_state>"));
 
     for (size_t i = 0; i < bad.size(); ++i)

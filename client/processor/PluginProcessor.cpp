@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "dsp/SampleChecks.h"
 #include "editor/PluginEditor.h"
@@ -94,7 +96,17 @@ bool HasValidXmlText (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const unsigned char*> (data);
     const auto stored = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     const auto length = std::min (sizeInBytes - 8, stored);
-    return length > 0 && IsStrictUtf8 (bytes + 8, length);
+    if (length <= 0 || ! IsStrictUtf8 (bytes + 8, length))
+        return false;
+
+    // Our blobs hold one XML declaration at the start and plain elements after it (a '<' inside a
+    // value is written as an entity). Declarations, DOCTYPEs, comments or CDATA further in only
+    // come from damaged files, and some of them send the framework's parser into an endless loop.
+    const auto* start = reinterpret_cast<const char*> (bytes + 8);
+    const auto* zero = static_cast<const char*> (std::memchr (start, 0, static_cast<size_t> (length)));
+    const auto text = std::string_view (start, zero != nullptr ? static_cast<size_t> (zero - start) : static_cast<size_t> (length));
+    const auto body = text.find ("?>") == std::string_view::npos ? text : text.substr (text.find ("?>") + 2);
+    return body.find ("<?") == std::string_view::npos && body.find ("<!") == std::string_view::npos;
 }
 
 /** True when every "value" of the restored parameters is a finite number; a state carrying NaN or
