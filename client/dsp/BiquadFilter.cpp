@@ -261,23 +261,7 @@ void BiquadFilter::UpdateAllPassSmoothed (double target, double q) noexcept
     a1 = -2.0 * c;
     a2 = 1.0 - alpha;
 
-    if (fast)
-    {
-        const double reciprocal = 1.0 / a0;
-        ratioB0 = b0 * reciprocal;
-        ratioB1 = b1 * reciprocal;
-        ratioB2 = b2 * reciprocal;
-        ratioA1 = a1 * reciprocal;
-        ratioA2 = a2 * reciprocal;
-    }
-    else
-    {
-        ratioB0 = b0 / a0;
-        ratioB1 = b1 / a0;
-        ratioB2 = b2 / a0;
-        ratioA1 = a1 / a0;
-        ratioA2 = a2 / a0;
-    }
+    StoreRatios (fast);
 
     computedFrom = AllPassParameters { target, q };
     computedFrequency = frequency;
@@ -349,6 +333,14 @@ void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& paramet
     a1 = k.a1;
     a2 = k.a2;
 
+    StoreRatios (fast);
+
+    computedFrom = parameters;
+    computedFrequency = frequency;
+}
+
+void BiquadFilter::StoreRatios (bool fast) noexcept
+{
     if (fast)
     {
         const double reciprocal = 1.0 / a0;
@@ -366,7 +358,4 @@ void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& paramet
         ratioA1 = a1 / a0;
         ratioA2 = a2 / a0;
     }
-
-    computedFrom = parameters;
-    computedFrequency = frequency;
 }

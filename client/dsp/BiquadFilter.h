@@ -180,6 +180,9 @@ public:
 
 private:
     void ComputeCoefficients (const BiquadParameters::Variant& parameters, bool fast = false) noexcept;
+    // The coefficients divided by a0, as the difference equation uses them; `fast` multiplies by
+    // one reciprocal instead of dividing five times.
+    void StoreRatios (bool fast) noexcept;
     bool CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept;
 
     float sampleRate = 48000.0f;
