@@ -1,5 +1,5 @@
 // The television component in a real window: its OpenGL life cycle (context, shader builds,
-// continuous frames, close and reopen) and the picture it paints itself when OpenGL cannot draw
+// frames paced by the display, close and reopen) and the picture it paints itself when OpenGL cannot draw
 // the effect. Needs an X display with GLX (xvfb-run gives Mesa's software OpenGL 4.5 core).
 
 #include "support/TvTestSupport.h"
@@ -92,7 +92,7 @@ protected:
 };
 } // namespace
 
-TEST_F (TvRenderer, DrawsContinuouslyWithOneBuildAndWithoutRecomposing)
+TEST_F (TvRenderer, DrawsOncePerDisplayRefreshWithOneBuildAndWithoutRecomposing)
 {
     TvWindow w (processor);
     ASSERT_TRUE (w.WaitForFrames (5)) << "no frames: " << w.tv.GetRenderer().GetGlVersion().toStdString();
@@ -103,12 +103,23 @@ TEST_F (TvRenderer, DrawsContinuouslyWithOneBuildAndWithoutRecomposing)
     EXPECT_FALSE (w.tv.IsShowingFallback());
     EXPECT_EQ (w.PaintedByComponent().getPixelAt (kTvWidth / 2, kTvHeight / 2).getAlpha(), 0); // GL draws, paint() not
 
-    // Nothing changes: frames keep coming, nothing is composed, built or decoded again.
+    // Nothing changes: frames keep coming, at most one per refresh of the display (the framework
+    // paces its refresh callbacks at the display's rate, 100 Hz where the display reports none);
+    // nothing is composed, built or decoded again.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const double reportedHz = display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0;
+    const double refreshHz = juce::roundToInt (reportedHz) != 0 ? reportedHz : 100.0;
     PumpTvMessages (300);
     const int framesBefore = r.GetNumFramesRendered();
     const int composedBefore = r.GetNumFramesComposed();
-    PumpTvMessages (500);
-    EXPECT_GT (r.GetNumFramesRendered(), framesBefore + 3);
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    PumpTvMessages (1000);
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const int frames = r.GetNumFramesRendered() - framesBefore;
+    RecordProperty ("frames_per_second", juce::String (frames / seconds, 1).toStdString());
+    RecordProperty ("display_refresh_hz", juce::String (refreshHz, 1).toStdString());
+    EXPECT_GT (frames, 3);
+    EXPECT_LE (frames, refreshHz * seconds * 1.1 + 2) << "at " << refreshHz << " Hz";
     EXPECT_EQ (r.GetNumFramesComposed(), composedBefore);
     EXPECT_EQ (r.GetNumProgramBuilds(), 1);
     EXPECT_EQ (r.GetNumContextsCreated(), 1);

@@ -117,7 +117,7 @@ DistortedTvComponent::DistortedTvComponent (ParameterTree& parameters, TvMeterin
     setOpaque (false);
     openGLContext.setRenderer (&renderer);
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_1);
-    openGLContext.setContinuousRepainting (true);
+    openGLContext.setContinuousRepainting (false); // frames are paced by frameClock
     // Children (the glass overlay) are painted by the framework over the GL picture.
     openGLContext.setComponentPaintingEnabled (true);
     if (CoreContext41Available())
@@ -131,7 +131,6 @@ DistortedTvComponent::DistortedTvComponent (ParameterTree& parameters, TvMeterin
 DistortedTvComponent::~DistortedTvComponent()
 {
     stopTimer();
-    openGLContext.setContinuousRepainting (false);
     openGLContext.detach();
     // Then the members go: the button, the renderer (dropping queued scene jobs and waiting for a
     // running one), the context.
@@ -198,6 +197,12 @@ void DistortedTvComponent::SwitchToFallback()
     openGLContext.detach();
     contextDetached = true;
     repaint();
+}
+
+void DistortedTvComponent::OnDisplayRefresh()
+{
+    if (! contextDetached)
+        openGLContext.triggerRepaint();
 }
 
 void DistortedTvComponent::timerCallback()

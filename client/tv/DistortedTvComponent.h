@@ -12,8 +12,10 @@ class TvMetering;
 
     Owns the OpenGL context and the renderer that draws the selected scene's picture through the
     analogue-television shader, shaken by the low end of the music (TvMetering). The context is
-    OpenGL 4.1 core, repaints continuously and keeps component painting on, so children of this
-    component (the editor's glass overlay) are drawn over the picture.
+    OpenGL 4.1 core, keeps component painting on, so children of this component (the editor's
+    glass overlay) are drawn over the picture, and is asked for a frame once per display refresh
+    while the component is on screen. (Left to repaint continuously, the framework draws as fast
+    as the driver lets it; without vsync, as with software OpenGL, that is a whole core.)
 
     When OpenGL 4.1 core or the shader program cannot be made, the television does not go dark:
     the component paints the same composed picture itself, without the effect.
@@ -55,6 +57,7 @@ public:
 private:
     void timerCallback() override;
     void SwitchToFallback();
+    void OnDisplayRefresh();
 
     juce::OpenGLContext openGLContext;
     DistortedTvRenderer renderer;
@@ -65,6 +68,9 @@ private:
     bool wasShowingFallback = false;
     int msWaitedForContext = 0; // shown without a context so far
     int lastComposedCount = -1;
+
+    // Last member: gone before the context when the component is destroyed.
+    juce::VBlankAttachment frameClock { this, [this] { OnDisplayRefresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortedTvComponent)
 };

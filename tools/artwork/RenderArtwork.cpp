@@ -953,12 +953,15 @@ Image renderBackground()
                                                              { 1238, 1004 }, { 1592, 1002 }, { 1628, 74 }, { 1902, 74 }, { 1628, 1002 }, { 1902, 1002 } })
         screw (s, x, y, hash2 ((int) x, (int) y, 4) * 180.0f);
 
-    // Bottom status strip: dark glass.
-    s.shade (0, 1022, 1920, 1080, [&] (float x, float y) {
-        Col c = lerp (hex (0xff0f1214), hex (0xff0a0c0e), (y - 1022) / 58);
-        if (y < 1023.5f) c = kTeal * 0.35f;
-        c = c * (1.0f + 0.03f * std::sin (y * 2.1f));
-        (void) x;
+    // Bottom rail: aluminium like the top one, so that the dark tooltip toggle, its caption and
+    // the resize grip in the corners read on it (the tooltip strip brings its own dark box).
+    // A shadow line under the plates, a lit top edge, a darker bottom lip.
+    s.shade (0, 1020, 1920, 1080, [&] (float x, float y) {
+        Col c = aluminium (x, y);
+        c = c * (0.98f - 0.08f * (y - 1020) / 60);
+        if (y < 1021.5f) c = c * 0.45f;
+        else if (y < 1023.0f) c = c * 1.12f;
+        if (y > 1077) c = c * 0.6f;
         return c;
     });
 
