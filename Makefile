@@ -30,7 +30,7 @@ SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
 # Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out.
 ASAN_FILTER  ?= -*NotSlowerThan*
 # The tests that run several threads at once: ThreadSanitizer's share of the suite.
-TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*
+TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*:TvSceneLoading.*
 
 .PHONY: all setup configure build demo test bench install clean asan tsan fuzz soak
 
