@@ -27,8 +27,9 @@ SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitizers/ubsan.supp \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
-# Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out.
-ASAN_FILTER  ?= -*NotSlowerThan*
+# Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out,
+# and the check of the generated scene pictures, which `make asan` does not build (`make test` does).
+ASAN_FILTER  ?= -*NotSlowerThan*:Resources.SceneSetsAreCompleteAndDecode
 # The tests that run several threads at once: ThreadSanitizer's share of the suite.
 TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*:TvSceneLoading.*
 

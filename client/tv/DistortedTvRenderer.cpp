@@ -50,6 +50,12 @@ DistortedTvRenderer::~DistortedTvRenderer()
 //==============================================================================
 void DistortedTvRenderer::newOpenGLContextCreated()
 {
+    // Draw the first frame now rather than at the next display refresh. This also matters for
+    // shutting down: the framework makes a new context current without noting it, and only a
+    // frame drawn afterwards releases it from the render thread; a context still current there
+    // when the window closes cannot be destroyed and leaks with its drawable.
+    openGLContext->triggerRepaint();
+
     ++contextsCreated;
     programLinked.store (false);
 

@@ -68,7 +68,24 @@ struct EditorHarness
             return true;
         editor->addToDesktop (0);
         editor->setVisible (true);
-        return editor->getPeer() != nullptr;
+        if (editor->getPeer() == nullptr)
+            return false;
+        WaitForFirstTelevisionFrame();
+        return true;
+    }
+
+    /** Lets the television's render thread set up its context and draw once, as it does in a
+        host long before anyone can close the window. (JUCE 8.0.6 leaves a new context current on
+        its render thread until a frame is drawn; a window closed before that leaks the context's
+        drawable, which LeakSanitizer reports.) */
+    void WaitForFirstTelevisionFrame()
+    {
+        auto& tv = editor->GetTelevision();
+        const auto end = juce::Time::getMillisecondCounter() + 60000u;
+        while (tv.GetRenderer().GetNumFramesRendered() == 0 && ! tv.IsShowingFallback()
+               && juce::Time::getMillisecondCounter() < end)
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     }
 
     juce::RangedAudioParameter& FindParameter (const juce::String& id) const
