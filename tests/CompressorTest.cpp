@@ -276,7 +276,7 @@ TEST_F (CompressorFixture, StereoBalanceSelectsWhatIsCompressed)
                       + std::to_string (balanceCase.ratio) + ", makeup " + std::to_string (balanceCase.makeupDb));
         EXPECT_NEAR (Peak (left, 240), expected, 2.0e-3 * expected);
         EXPECT_NEAR (Peak (right, 240), expected, 2.0e-3 * expected);
-        if (share == 0.0)
+        if (juce::exactlyEqual (share, 0.0))
         {
             for (std::size_t n = 0; n < kBlockSize; ++n)
                 ASSERT_NEAR (left[n], dryLeft[n], 1.0e-6f);

@@ -128,8 +128,8 @@ TEST (MultibandCompressor, NeutralBandsGiveTheCrossoverSum)
         const auto butterworth = [] (Complex s) { return s * s + std::sqrt (2.0) * s + 1.0; };
         const auto low = 1.0 / (butterworth (s1) * butterworth (s1));
         const auto high = (s1 * s1) * (s1 * s1) / (butterworth (s1) * butterworth (s1));
-        const auto allPass = (s2 * s2 - std::sqrt (2.0) * s2 + 1.0) / butterworth (s2);
-        return 20.0 * std::log10 (std::abs (low + allPass * high));
+        const auto midHighAllPass = (s2 * s2 - std::sqrt (2.0) * s2 + 1.0) / butterworth (s2);
+        return 20.0 * std::log10 (std::abs (low + midHighAllPass * high));
     };
 
     for (const auto frequency : { 40.0f, 150.53f, 300.0f, 500.0f, 2000.0f, 12000.0f })

@@ -96,6 +96,11 @@ TEST (State, ParametersChildIsFoundUnderAnyRootAndInAnyCase)
         { "<lnvr_state><unrelated/><lnvr_parameters><PARAM id=\"main_1\" value=\"0.9\"/></lnvr_parameters></lnvr_state>", true },
         { "<lnvr_parameters><PARAM id=\"main_1\" value=\"0.9\"/></lnvr_parameters>", false },
         { "<lnvr_state><something_else/></lnvr_state>", false },
+        // Every way a number can be written that the restore accepts.
+        { "<lnvr_state><lnvr_parameters editor_width=\"1348\" tooltips_enabled=\"0\"><PARAM id=\"main_1\" value=\"9e-1\"/></lnvr_parameters></lnvr_state>", true },
+        { "<lnvr_state><lnvr_parameters><PARAM id=\"main_1\" value=\".9\"/></lnvr_parameters></lnvr_state>", true },
+        { "<lnvr_state><lnvr_parameters><PARAM id=\"main_1\" value=\"+0.90000000000000002\"/></lnvr_parameters></lnvr_state>", true },
+        { "<lnvr_state><lnvr_parameters><PARAM id=\"main_1\" value=\"900.0E-003\"/></lnvr_parameters></lnvr_state>", true },
     };
     for (const auto& c : cases)
     {
@@ -141,6 +146,15 @@ TEST (State, MalformedBlobsAreIgnored)
     bad.push_back (raw ("<?xml version=\"1.0\"?><lnvr_state><lnvr_parameters><?xml version=\"1.0\"?><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
     bad.push_back (raw ("<lnvr_state><!-- x --><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
     bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"inf\"/></lnvr_parameters></lnvr_state>"));
+    // Numbers the framework's parsers overflow on: long exponents and integers, also in the
+    // editor width and the tooltip switch.
+    for (const auto* number : { "1e9761581421", "5e-99999", "12345678901.5", "-2147483648", "1.5.5", "0x10", "" })
+    {
+        const juce::String n (number);
+        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"" + n + "\"/></lnvr_parameters></lnvr_state>"));
+        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters editor_width=\"" + n + "\"><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
+        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters tooltips_enabled=\"" + n + "\"><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
+    }
 
     for (size_t i = 0; i < bad.size(); ++i)
     {

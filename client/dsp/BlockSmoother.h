@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <juce_core/juce_core.h>
+
 // One-pole parameter smoother that gives every channel of a block the same trajectory.
 //
 // Owners step it once per sample inside each channel's loop with next(target, channel). The first
@@ -33,7 +35,7 @@ public:
 
         // Near the target a step can round back to the same float and the glide would stall short
         // of it (a delay time 30 samples off, for one); move on by the smallest step instead.
-        if (stepped == value && value != target)
+        if (juce::exactlyEqual (stepped, value) && ! juce::exactlyEqual (value, target))
             stepped = std::nextafter (value, target);
 
         currentValue = stepped;
@@ -52,7 +54,7 @@ public:
         lastChannel = 0;
 
         // At rest on a (non-zero) target every step returns the value itself.
-        if (value == target && value != 0.0f)
+        if (juce::exactlyEqual (value, target) && ! juce::exactlyEqual (value, 0.0f))
         {
             for (std::size_t n = 0; n < numSamples; ++n)
                 out[n] = value;

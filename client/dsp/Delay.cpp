@@ -153,7 +153,7 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
     // modulated delay is the plain one whatever the LFO says (1 + 0 · x is exactly 1), so the LFO
     // only has to move on.
     auto* lfo = lfoBuffer.getWritePointer (0);
-    const bool unmodulated = std::all_of (depth, depth + steps, [] (float d) { return d == 0.0f && ! std::signbit (d); });
+    const bool unmodulated = std::all_of (depth, depth + steps, [] (float d) { return juce::exactlyEqual (d, 0.0f) && ! std::signbit (d); });
     if (unmodulated)
         modulationLfo.Advance (numSamples);
     else
@@ -199,7 +199,7 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
             const auto s = saturation[i];
 
             auto y = fedBack + input;
-            if (s == 0.0f && ! std::signbit (s))
+            if (juce::exactlyEqual (s, 0.0f) && ! std::signbit (s))
                 y = kFeedbackPathGain * (1.0f - s) * y + 0.0f; // the saturation term is +0 then
             else
                 y = kFeedbackPathGain * (1.0f - s) * y + 0.23f * s * std::tanh (4.5f * s * y + 0.5f * s);

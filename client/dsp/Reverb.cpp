@@ -101,14 +101,14 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         dryBuffer.copyFrom (static_cast<int> (c), 0, block.getChannelPointer (c), n);
 
     // 10. Crossfade, one fade step per sample frame.
-    for (int i = 0; i < n; ++i)
+    for (int frame = 0; frame < n; ++frame)
     {
         const auto g = fade.next (fadeTarget, 0) * mix;
         for (std::size_t c = 0; c < numChannels; ++c)
         {
-            const auto wet = wetBuffer.getReadPointer (static_cast<int> (c))[i];
-            const auto dry = dryBuffer.getReadPointer (static_cast<int> (c))[i];
-            block.getChannelPointer (c)[i] = wet * g + dry * (1.0f - g);
+            const auto wet = wetBuffer.getReadPointer (static_cast<int> (c))[frame];
+            const auto dry = dryBuffer.getReadPointer (static_cast<int> (c))[frame];
+            block.getChannelPointer (c)[frame] = wet * g + dry * (1.0f - g);
         }
     }
 

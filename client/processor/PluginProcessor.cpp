@@ -14,6 +14,7 @@ namespace
 {
 const juce::Identifier kStateIdentifier { "lnvr_state" };
 const juce::Identifier kTooltipsEnabledKey { "tooltips_enabled" };
+const juce::Identifier kEditorWidthKey { "editor_width" };
 
 constexpr float kSilenceDb = -100.0f;
 
@@ -109,17 +110,62 @@ bool HasValidXmlText (const void* data, int sizeInBytes)
     return body.find ("<?") == std::string_view::npos && body.find ("<!") == std::string_view::npos;
 }
 
-/** True when every "value" of the restored parameters is a finite number; a state carrying NaN or
-    infinity would otherwise reach the audio thread through the parameters. */
-bool HasOnlyFiniteValues (const juce::ValueTree& tree)
+/** Number text as our blobs hold it ("0.5", "-12.0", "1e-05", "1348"): an optional sign, at most
+    nine digits before the point and 32 after it, an exponent of at most three digits, nothing
+    else. The framework's number parsers overflow a signed int on longer exponents or integers
+    (undefined behaviour, reached with a damaged or hostile project file). */
+bool IsPlainNumber (const juce::var& value)
 {
-    for (const auto& child : tree)
+    if (! value.isString())
+        return value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
+
+    const auto text = std::string_view (value.toString().toRawUTF8());
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const auto start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    const auto whole = digits();
+    std::size_t fraction = 0;
+    if (i < text.size() && text[i] == '.')
     {
-        if (const auto* value = child.getPropertyPointer ("value"))
-            if (! std::isfinite (static_cast<double> (*value)))
-                return false;
+        ++i;
+        fraction = digits();
     }
-    return true;
+    if (whole + fraction == 0 || whole > 9 || fraction > 32)
+        return false;
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        const auto exponent = digits();
+        if (exponent == 0 || exponent > 3)
+            return false;
+    }
+    return i == text.size();
+}
+
+/** True when every number the restore reads (the parameters' "value"s, the editor width and the
+    tooltip switch) is plain number text of a finite value; a state carrying NaN or infinity would
+    otherwise reach the audio thread through the parameters. */
+bool HasOnlyPlainFiniteValues (const juce::ValueTree& tree)
+{
+    const auto plainAndFinite = [] (const juce::var* value) {
+        return value == nullptr || (IsPlainNumber (*value) && std::isfinite (static_cast<double> (*value)));
+    };
+
+    for (const auto& child : tree)
+        if (! plainAndFinite (child.getPropertyPointer ("value")))
+            return false;
+    return plainAndFinite (tree.getPropertyPointer (kEditorWidthKey))
+           && plainAndFinite (tree.getPropertyPointer (kTooltipsEnabledKey));
 }
 } // namespace
 
@@ -216,8 +262,8 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     for (auto ch = numInputs; ch < numOutputs; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    auto* playHead = getPlayHead();
-    const auto position = playHead != nullptr ? playHead->getPosition() : std::nullopt;
+    auto* hostPlayHead = getPlayHead();
+    const auto position = hostPlayHead != nullptr ? hostPlayHead->getPosition() : std::nullopt;
     const auto bpm = position.hasValue() ? position->getBpm() : std::nullopt;
     audioGraph.tempo = bpm.hasValue() ? static_cast<float> (*bpm) : 0.0f;
     audioGraph.realtime = ! isNonRealtime();
@@ -384,7 +430,7 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
             continue;
 
         const auto tree = juce::ValueTree::fromXml (*child);
-        if (tree.isValid() && HasOnlyFiniteValues (tree))
+        if (tree.isValid() && HasOnlyPlainFiniteValues (tree))
             valueTreeState.replaceState (tree);
         return;
     }

@@ -11,8 +11,9 @@
 // whole chain is 104 ns per stereo frame.
 //
 // Instruction counts (reproducible where wall-clock time is not), e.g. for the heavy reverb:
-//   valgrind --tool=callgrind --toggle-collect='*TimedBlock*BM_Reverb*' \
+//   valgrind --tool=callgrind --toggle-collect='*TimedBlock*BM_Reverb*'
 //       build/bin/lunavere-bench --benchmark_filter='BM_Reverb/heavy:1' --benchmark_min_time=0
+//   (one command line)
 // counts the one timed block (512 frames) after the warm-up.
 
 #include "dsp/AudioGraph.h"
