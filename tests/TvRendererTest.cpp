@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -92,7 +93,7 @@ protected:
 };
 } // namespace
 
-TEST_F (TvRenderer, DrawsOncePerDisplayRefreshWithOneBuildAndWithoutRecomposing)
+TEST_F (TvRenderer, DrawsAtTheDisplaysPaceWithOneBuildAndWithoutRecomposing)
 {
     TvWindow w (processor);
     ASSERT_TRUE (w.WaitForFrames (5)) << "no frames: " << w.tv.GetRenderer().GetGlVersion().toStdString();
@@ -104,8 +105,8 @@ TEST_F (TvRenderer, DrawsOncePerDisplayRefreshWithOneBuildAndWithoutRecomposing)
     EXPECT_EQ (w.PaintedByComponent().getPixelAt (kTvWidth / 2, kTvHeight / 2).getAlpha(), 0); // GL draws, paint() not
 
     // Nothing changes: frames keep coming, at most one per refresh of the display (the framework
-    // paces its refresh callbacks at the display's rate, 100 Hz where the display reports none);
-    // nothing is composed, built or decoded again.
+    // paces its refresh callbacks at the display's rate, 100 Hz where the display reports none)
+    // and at most one per 15 ms; nothing is composed, built or decoded again.
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     const double reportedHz = display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0;
     const double refreshHz = juce::roundToInt (reportedHz) != 0 ? reportedHz : 100.0;
@@ -119,7 +120,8 @@ TEST_F (TvRenderer, DrawsOncePerDisplayRefreshWithOneBuildAndWithoutRecomposing)
     RecordProperty ("frames_per_second", juce::String (frames / seconds, 1).toStdString());
     RecordProperty ("display_refresh_hz", juce::String (refreshHz, 1).toStdString());
     EXPECT_GT (frames, 3);
-    EXPECT_LE (frames, refreshHz * seconds * 1.1 + 2) << "at " << refreshHz << " Hz";
+    const double maxRate = std::min (refreshHz, 1.0 / DistortedTvComponent::kMinFrameIntervalSeconds);
+    EXPECT_LE (frames, maxRate * seconds * 1.1 + 2) << "at " << refreshHz << " Hz";
     EXPECT_EQ (r.GetNumFramesComposed(), composedBefore);
     EXPECT_EQ (r.GetNumProgramBuilds(), 1);
     EXPECT_EQ (r.GetNumContextsCreated(), 1);

@@ -199,10 +199,16 @@ void DistortedTvComponent::SwitchToFallback()
     repaint();
 }
 
-void DistortedTvComponent::OnDisplayRefresh()
+void DistortedTvComponent::OnDisplayRefresh (double timestampSeconds)
 {
-    if (! contextDetached)
-        openGLContext.triggerRepaint();
+    if (contextDetached)
+        return;
+    // A clock that went backwards (another display's) starts the spacing afresh.
+    const auto sinceLast = timestampSeconds - lastFrameRequestSeconds;
+    if (lastFrameRequestSeconds >= 0.0 && sinceLast >= 0.0 && sinceLast < kMinFrameIntervalSeconds)
+        return;
+    lastFrameRequestSeconds = timestampSeconds;
+    openGLContext.triggerRepaint();
 }
 
 void DistortedTvComponent::timerCallback()

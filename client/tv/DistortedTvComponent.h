@@ -13,9 +13,11 @@ class TvMetering;
     Owns the OpenGL context and the renderer that draws the selected scene's picture through the
     analogue-television shader, shaken by the low end of the music (TvMetering). The context is
     OpenGL 4.1 core, keeps component painting on, so children of this component (the editor's
-    glass overlay) are drawn over the picture, and is asked for a frame once per display refresh
-    while the component is on screen. (Left to repaint continuously, the framework draws as fast
-    as the driver lets it; without vsync, as with software OpenGL, that is a whole core.)
+    glass overlay) are drawn over the picture, and is asked for a frame at display refreshes while
+    the component is on screen, at most one per 15 ms (60 frames a second on a 60 Hz display, 50 on
+    100 Hz, 48 on 144 Hz): a television needs no more. (Left to repaint continuously, the framework
+    draws as fast as the driver lets it; without vsync, as with software OpenGL, that is a whole
+    core.)
 
     When OpenGL 4.1 core or the shader program cannot be made, the television does not go dark:
     the component paints the same composed picture itself, without the effect.
@@ -51,13 +53,16 @@ public:
     /** True once OpenGL or the shader program failed and paint() draws the picture instead. */
     bool IsShowingFallback() const noexcept;
 
+    /** Shortest time between two frames asked for by the display clock. */
+    static constexpr double kMinFrameIntervalSeconds = 0.015;
+
     DistortedTvRenderer& GetRenderer() noexcept { return renderer; }
     juce::OpenGLContext& GetOpenGLContext() noexcept { return openGLContext; }
 
 private:
     void timerCallback() override;
     void SwitchToFallback();
-    void OnDisplayRefresh();
+    void OnDisplayRefresh (double timestampSeconds);
 
     juce::OpenGLContext openGLContext;
     DistortedTvRenderer renderer;
@@ -70,7 +75,8 @@ private:
     int lastComposedCount = -1;
 
     // Last member: gone before the context when the component is destroyed.
-    juce::VBlankAttachment frameClock { this, [this] { OnDisplayRefresh(); } };
+    double lastFrameRequestSeconds = -1.0;
+    juce::VBlankAttachment frameClock { this, [this] (double timestampSeconds) { OnDisplayRefresh (timestampSeconds); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DistortedTvComponent)
 };
