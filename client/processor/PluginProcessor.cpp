@@ -119,7 +119,8 @@ bool IsPlainNumber (const juce::var& value)
     if (! value.isString())
         return value.isInt() || value.isInt64() || value.isDouble() || value.isBool();
 
-    const auto text = std::string_view (value.toString().toRawUTF8());
+    const auto string = value.toString();
+    const auto text = std::string_view (string.toRawUTF8());
     std::size_t i = 0;
     const auto digits = [&] {
         const auto start = i;
