@@ -333,7 +333,9 @@ TEST (BiquadFilter, SkippedRecomputationIsBitIdentical)
     for (std::size_t n = 0; n < left.size(); ++n)
     {
         if (n == 80000)
+        {
             ASSERT_EQ (cached.GetFrequency(), settledFrequency) << "the glide should have come to rest";
+        }
         const auto record = recordAt (n);
         cached.UpdateParametersSmoothed (record);
         recomputing.UpdateParametersSmoothed (record);

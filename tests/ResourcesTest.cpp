@@ -115,8 +115,10 @@ TEST (Resources, FramesOfEveryAnimatedSheetDiffer)
         const auto image = Decode (sheet.data, *sheet.size);
         EXPECT_GT (FrameDifference (image, sheet.frameHeight, 0, sheet.frames - 1), 0.003f);
         if (juce::String (sheet.name).startsWith ("dial"))
+        {
             for (int k = 0; k + 1 < sheet.frames; ++k)
                 EXPECT_GT (FrameDifference (image, sheet.frameHeight, k, k + 1), 0.0005f) << "frames " << k << " and " << k + 1;
+        }
     }
 }
 

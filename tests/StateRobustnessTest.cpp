@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -46,5 +48,42 @@ TEST (SavedState, TextThatIsNotUtf8ChangesNothing)
         const auto blob = Blob (text);
         processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
         EXPECT_EQ (Values (processor), before) << text;
+    }
+}
+
+// Every seed of the state fuzzer, among them the reproducers of what it found (over-reads, an
+// endless parse, number overflows): restored into a fresh instance, then audio processed. The
+// parameters stay in range and the output finite.
+TEST (SavedState, EveryFuzzSeedRestoresSafelyAndTheAudioStaysFinite)
+{
+    const juce::File corpus (LUNAVERE_FUZZ_CORPUS_DIR);
+    const auto seeds = corpus.findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_GE (seeds.size(), 10);
+
+    juce::Random random (3);
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE (seed.getFileName().toStdString());
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (seed.loadFileAsData (blob));
+
+        AudioPluginAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        for (auto* p : processor.getParameters())
+            EXPECT_TRUE (p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (64);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block;
+        }
     }
 }
