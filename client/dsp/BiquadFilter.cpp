@@ -63,24 +63,36 @@ bool SameRecord (const BiquadParameters::Variant& a, const BiquadParameters::Var
            && juce::exactlyEqual (TargetFrequencyOf (a), TargetFrequencyOf (b));
 }
 
-Coefficients Compute (const BiquadParameters::Variant& parameters, float frequency, float sampleRate, bool fast) noexcept
+struct CornerAngle
 {
-    using namespace BiquadParameters;
+    double c = 1.0, s = 0.0; // cos and sin of w = 2 pi f / fs
+};
 
+CornerAngle CornerAngleOf (float frequency, float sampleRate, bool fast) noexcept
+{
     // The cookbook formulas hold for 0 < f < fs/2 only; a corner above Nyquist (an 18 kHz low-pass
     // at 22.05 kHz) would give an unstable filter, so it stays just below instead.
     const float ratio = juce::jlimit (1.0e-6f, 0.49f, frequency / sampleRate);
     const double w = juce::MathConstants<double>::twoPi * static_cast<double> (ratio);
-    double c, s;
+    CornerAngle angle;
     if (fast)
     {
-        FastMath::SinCos (w, s, c);
+        FastMath::SinCos (w, angle.s, angle.c);
     }
     else
     {
-        c = std::cos (w);
-        s = std::sin (w);
+        angle.c = std::cos (w);
+        angle.s = std::sin (w);
     }
+    return angle;
+}
+
+Coefficients Compute (const BiquadParameters::Variant& parameters, float frequency, float sampleRate, bool fast) noexcept
+{
+    using namespace BiquadParameters;
+
+    const auto angle = CornerAngleOf (frequency, sampleRate, fast);
+    const double c = angle.c, s = angle.s;
 
     return std::visit (
         [c, s] (const auto& record) -> Coefficients
@@ -209,10 +221,10 @@ void BiquadFilter::UpdateParametersSmoothed (const BiquadParameters::Variant& pa
 {
     const double target = TargetFrequencyOf (parameters);
 
-    if (alwaysRecompute || ! glideAtRest || target != glideTarget)
+    if (alwaysRecompute || ! glideAtRest || ! juce::exactlyEqual (target, glideTarget))
     {
         const auto next = static_cast<float> (frequency + (target - frequency) / (kSmoothingTimeSeconds * sampleRate));
-        glideAtRest = next == frequency;
+        glideAtRest = juce::exactlyEqual (next, frequency);
         glideTarget = target;
         frequency = next;
     }
@@ -224,34 +236,23 @@ void BiquadFilter::UpdateAllPassSmoothed (double target, double q) noexcept
 {
     using BiquadParameters::AllPassParameters;
 
-    if (alwaysRecompute || ! glideAtRest || target != glideTarget)
+    if (alwaysRecompute || ! glideAtRest || ! juce::exactlyEqual (target, glideTarget))
     {
         const auto next = static_cast<float> (frequency + (target - frequency) / (kSmoothingTimeSeconds * sampleRate));
-        glideAtRest = next == frequency;
+        glideAtRest = juce::exactlyEqual (next, frequency);
         glideTarget = target;
         frequency = next;
     }
 
     // ComputeCoefficients' test for an all-pass record (its shape is type and q; gain is 0).
     constexpr auto allPassIndex = BiquadParameters::Variant (AllPassParameters {}).index();
-    if (! alwaysRecompute && frequency == computedFrequency && computedFrom.index() == allPassIndex
-        && std::get<AllPassParameters> (computedFrom).q == q)
+    if (! alwaysRecompute && juce::exactlyEqual (frequency, computedFrequency) && computedFrom.index() == allPassIndex
+        && juce::exactlyEqual (std::get<AllPassParameters> (computedFrom).q, q))
         return;
 
     // Compute's all-pass case.
     const bool fast = ! exactMath;
-    const float ratio = juce::jlimit (1.0e-6f, 0.49f, frequency / sampleRate);
-    const double w = juce::MathConstants<double>::twoPi * static_cast<double> (ratio);
-    double c, s;
-    if (fast)
-    {
-        FastMath::SinCos (w, s, c);
-    }
-    else
-    {
-        c = std::cos (w);
-        s = std::sin (w);
-    }
+    const auto [c, s] = CornerAngleOf (frequency, sampleRate, fast);
     const double alpha = s / (2.0 * std::max (q, 1.0e-3));
 
     b0 = 1.0 - alpha;
@@ -312,12 +313,12 @@ bool BiquadFilter::IsSettledAt (const BiquadParameters::Variant& parameters) con
 
 bool BiquadFilter::CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept
 {
-    if (frequency != computedFrequency || parameters.index() != computedFrom.index())
+    if (! juce::exactlyEqual (frequency, computedFrequency) || parameters.index() != computedFrom.index())
         return false;
 
     const auto now = ShapeOf (parameters);
     const auto then = ShapeOf (computedFrom);
-    return now.q == then.q && now.gain == then.gain;
+    return juce::exactlyEqual (now.q, then.q) && juce::exactlyEqual (now.gain, then.gain);
 }
 
 void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& parameters, bool fast) noexcept

@@ -180,20 +180,17 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     const auto radius = side * 0.5f;
     const auto centre = square.getCentre();
 
-    juce::Path ring;
-    ring.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
-    ring.addCentredArc (centre.x, centre.y, radius * 0.92f, radius * 0.92f, 0.0f, rotaryEndAngle, rotaryStartAngle,
-                        false);
-    ring.closeSubPath();
-    g.setColour (slider.findColour (kMutedColourId));
-    g.fillPath (ring);
+    // A band between the outer radius and 92 % of it, from one angle to the other.
+    const auto fillBand = [&] (float from, float to, juce::Colour colour) {
+        juce::Path band;
+        band.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+        band.addCentredArc (centre.x, centre.y, radius * 0.92f, radius * 0.92f, 0.0f, to, from, false);
+        band.closeSubPath();
+        g.setColour (colour);
+        g.fillPath (band);
+    };
 
+    fillBand (rotaryStartAngle, rotaryEndAngle, slider.findColour (kMutedColourId));
     const auto valueAngle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
-    juce::Path value;
-    value.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, rotaryStartAngle, valueAngle, true);
-    value.addCentredArc (centre.x, centre.y, radius * 0.92f, radius * 0.92f, 0.0f, valueAngle, rotaryStartAngle,
-                         false);
-    value.closeSubPath();
-    g.setColour (slider.findColour (kForegroundColourId));
-    g.fillPath (value);
+    fillBand (rotaryStartAngle, valueAngle, slider.findColour (kForegroundColourId));
 }
