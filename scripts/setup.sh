@@ -96,5 +96,21 @@ if [ ! -f "$JUCE_DIR/CMakeLists.txt" ] || [ ! -f "$IMMER_DIR/immer/map.hpp" ]; t
   fi
 fi
 
+# --- Our patches to the fetched JUCE tree ----------------------------------------------------
+# Small fixes to the framework's plug-in wrappers that cannot be made from our side; each patch
+# file says what it mends. Applied once; a tree that already has a patch is left alone.
+#   juce-lv2-activate-resets.patch: JUCE 8.0.6's LV2 activate() is empty, so the processor never
+#   learns that a host re-activated it (Ardour does between exports) and the new run starts with
+#   the previous run's echoes and reverb. It now calls the processor's reset().
+for patch_file in "$(dirname "$0")"/patches/juce-*.patch; do
+  [ -f "$patch_file" ] || continue
+  if patch -d "$JUCE_DIR" -p1 -R -f -s --dry-run < "$patch_file" >/dev/null 2>&1; then
+    continue
+  fi
+  log "patching JUCE: $(basename "$patch_file")"
+  patch -d "$JUCE_DIR" -p1 -N -s --no-backup-if-mismatch < "$patch_file" >/dev/null \
+    || { log "cannot apply $(basename "$patch_file") to $JUCE_DIR"; exit 1; }
+done
+
 echo "$JUCE_DIR"
 echo "$IMMER_DIR"

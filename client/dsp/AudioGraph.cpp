@@ -91,6 +91,19 @@ void AudioGraph::reset()
     prepared = false;
 }
 
+void AudioGraph::ClearHistory() noexcept
+{
+    phaser.ClearFilterState();
+    delay.ClearBuffersNoReallocate();
+    reverb.reset();
+    compressor.reset();
+    multibandCompressor.ClearFilterState();
+    sideChainFilter.reset();
+    softModeFilter.reset();
+    tvMetering.reset();
+    compressionMeter.store (0.0f);
+}
+
 void AudioGraph::SetExactMath (bool shouldUseExactMath) noexcept
 {
     phaser.SetExactMath (shouldUseExactMath);

@@ -35,6 +35,11 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void reset() override;
 
+    /** Clears everything that carries sound from earlier blocks (delay lines, reverb, every
+        filter's memory, compressor envelopes and meters) and keeps the prepared memory, the
+        taps and the LFO phases: processing can go on at once, from silence. Allocates nothing. */
+    void ClearHistory() noexcept;
+
     /** Test switch: every effect computes its per-sample transcendental functions (glide
         coefficients, the phaser's sweep curve, the compressors' gains) through the library
         functions (true) or through the faster polynomials (false, the default); the two differ

@@ -31,4 +31,5 @@ void TvMetering::process (const juce::dsp::ProcessContextReplacing<float>& conte
 void TvMetering::reset() noexcept
 {
     lowPass.reset();
+    level.store (0.0f);
 }

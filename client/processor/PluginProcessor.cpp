@@ -18,6 +18,19 @@ const juce::Identifier kEditorWidthKey { "editor_width" };
 
 constexpr float kSilenceDb = -100.0f;
 
+// Above this a host tempo is a fault, not music (and would sweep the phaser faster than audio).
+constexpr double kMaximumHostTempo = 1000.0;
+
+/** The host's tempo in BPM, or 0 ("no tempo") when it reports none or one no song can have:
+    zero, negative, NaN, infinite or above kMaximumHostTempo. A single NaN would otherwise stick
+    in the phaser's LFO phase and mute every block after it. */
+float UsableTempo (const juce::Optional<double>& bpm) noexcept
+{
+    if (! bpm.hasValue() || ! std::isfinite (*bpm) || *bpm <= 0.0 || *bpm > kMaximumHostTempo)
+        return 0.0f;
+    return static_cast<float> (*bpm);
+}
+
 /** Largest absolute sample over the first min(n, 32) samples of every channel. */
 float ScopePeakOf (const juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -240,6 +253,14 @@ void AudioPluginAudioProcessor::releaseResources()
     audioGraph.reset();
 }
 
+void AudioPluginAudioProcessor::reset()
+{
+    audioGraph.ClearHistory();
+    outputLevelLeftDb.store (kSilenceDb);
+    outputLevelRightDb.store (kSilenceDb);
+    scopePeak.store (0.0f);
+}
+
 bool AudioPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
@@ -265,8 +286,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     auto* hostPlayHead = getPlayHead();
     const auto position = hostPlayHead != nullptr ? hostPlayHead->getPosition() : std::nullopt;
-    const auto bpm = position.hasValue() ? position->getBpm() : std::nullopt;
-    audioGraph.tempo = bpm.hasValue() ? static_cast<float> (*bpm) : 0.0f;
+    audioGraph.tempo = UsableTempo (position.hasValue() ? position->getBpm() : juce::Optional<double>());
     audioGraph.realtime = ! isNonRealtime();
 
     if (numInputs == 1 && numOutputs == 2 && buffer.getNumChannels() >= 2)
@@ -337,10 +357,11 @@ void AudioPluginAudioProcessor::FeedVectorscope (const juce::dsp::AudioBlock<flo
 void AudioPluginAudioProcessor::RenderLogo (int numSamples) noexcept
 {
     // Reads the sound straight from its reader into the pre-sized buffer (the source's own
-    // rendering path allocates a channel table on every call), advancing by the buffer's length.
+    // rendering path allocates a channel table on every call), advancing by exactly what the
+    // scope is shown: hosts may send blocks shorter than they announced.
     auto* reader = logoSource->getAudioFormatReader();
-    const auto length = logoBuffer.getNumSamples();
-    if (reader == nullptr || length == 0)
+    const auto length = std::min (numSamples, logoBuffer.getNumSamples());
+    if (reader == nullptr || length <= 0)
         return;
 
     const auto position = logoSource->getNextReadPosition();
@@ -351,7 +372,7 @@ void AudioPluginAudioProcessor::RenderLogo (int numSamples) noexcept
         logoBuffer.clear (available, length - available);
     logoSource->setNextReadPosition (position + length);
 
-    vectorscopeController.WriteBuffer (logoBuffer, std::min (numSamples, length));
+    vectorscopeController.WriteBuffer (logoBuffer, length);
     logoRendering = true;
 }
 

@@ -25,6 +25,8 @@ class AudioPluginAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static const juce::Identifier kParameterIdentifier;
+    /** The name of the one program, shown in hosts' preset menus. */
+    static constexpr const char* kProgramName = "Default";
 
     AudioPluginAudioProcessor();
     ~AudioPluginAudioProcessor() override;
@@ -33,6 +35,9 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    /** Host's "start afresh" (VST3 when processing stops, LV2 on activate): silences every echo,
+        the reverb and the meters without giving memory back. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -49,7 +54,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return kProgramName; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
