@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/BareXServer.h"
 #include "support/ProcessorHarness.h"
@@ -143,4 +144,50 @@ TEST (ConcurrentHostCalls, EditorOpensResizesAndClosesWhileProcessing)
 
     EXPECT_GT (audio.blocks.load(), 0);
     EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+TEST (ConcurrentHostCalls, EditorPreferencesWhileTheHostSavesAndRestores)
+{
+    CreateWindowManagerAtoms(); // before JUCE opens the display
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    AudioPluginAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // A host thread saving and restoring the whole time the window changes its preferences.
+    std::atomic<bool> running { true };
+    std::atomic<long> restores { 0 };
+    std::thread host ([&] {
+        while (running.load())
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            ++restores;
+        }
+    });
+
+    const int widths[] = { 864, 1080, 1348 };
+    auto& toggle = dynamic_cast<AudioPluginAudioProcessorEditor&> (*editor).GetTooltipToggle();
+    for (int round = 0; round < 60; ++round)
+    {
+        editor->setSize (widths[round % 3], widths[round % 3] * 9 / 16);
+        toggle.triggerClick(); // written into the state when the click is delivered
+        PumpMessages (2);
+    }
+    running = false;
+    host.join();
+
+    EXPECT_GT (restores.load(), 0);
+    // Whatever order the two threads met in, a save holds one of the window's sizes and a switch.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_NE (xml, nullptr);
+    const auto width = xml->getChildElement (0)->getIntAttribute ("editor_width");
+    EXPECT_TRUE (width == 864 || width == 1080 || width == 1348) << width;
+    EXPECT_TRUE (xml->getChildElement (0)->hasAttribute ("tooltips_enabled"));
+    editor.reset();
 }

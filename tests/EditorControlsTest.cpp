@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "EmbeddedResources.h"
 #include "editor/ImageMeterComponent.h"
 #include "editor/ToggleButtonLookAndFeel.h"
@@ -251,6 +253,42 @@ TEST (EditorControls, CompressionMeterMapsGainReductionToLeds)
         level = db;
         EXPECT_EQ (meter.NextFrame(), frame) << db;
     }
+}
+
+TEST (EditorControls, NonFiniteLevelsShowTheMeterAtRestAndTheMeterRecovers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    // The compression meter rests with no LED lit (no reduction).
+    std::atomic<float> reduction { 0.0f };
+    ImageMeterComponent compression ({}, false, true);
+    compression.Configure (&reduction, 37, 176, 12, -15.0f, 0.0f);
+    for (const auto bad : { nan, inf, -inf })
+    {
+        reduction = bad;
+        EXPECT_EQ (compression.NextFrame(), 0) << bad;
+        reduction = -7.5f;
+        EXPECT_EQ (compression.NextFrame(), 6) << bad;
+    }
+
+    // The output meter falls towards silence as it does when the sound stops, and a glide that
+    // caught a NaN starts again from the bottom.
+    std::atomic<float> level { -15.0f };
+    ImageMeterComponent output ({}, true, false);
+    output.Configure (&level, 244, 30, 17, -60.0f, 0.0f);
+    EXPECT_EQ (output.NextFrame(), 12);
+    for (const auto bad : { nan, inf, -inf })
+    {
+        level = bad;
+        const auto frame = output.NextFrame();
+        EXPECT_GE (frame, 0) << bad;
+        EXPECT_LE (frame, 12) << bad;
+    }
+    output.displayedLevel = nan;
+    level = -60.0f;
+    EXPECT_EQ (output.NextFrame(), 0);
+    level = -15.0f;
+    EXPECT_EQ (output.NextFrame(), 12);
 }
 
 TEST (EditorControls, OutputMeterFallsHalfADecibelPerPaintAndRisesAtOnce)

@@ -183,3 +183,22 @@ TEST_F (SceneChange, MenuCannotBeReopenedWhileTheDiscMoves)
     harness.Tick (kControl); // now the pending request dismisses the menu
     EXPECT_FALSE (Combo().isPopupActive());
 }
+
+TEST_F (SceneChange, TheChoiceCountsEvenBeforeItsNotificationReachesTheParameter)
+{
+    OpenMenuWithEject();
+    // The popup's own callback selects with an asynchronous notification; the control timer may
+    // tick before the message loop delivers it.
+    Combo().hidePopup();
+    Combo().setSelectedId (2, juce::sendNotificationAsync);
+    harness.Tick (kControl);
+    EXPECT_EQ (Tv().GetSceneIndex(), 1);
+    EXPECT_EQ (editor->GetDials().GetDial (1).getTooltip(),
+               "Compressor sensitivity to kicks and bass with low-end width control");
+
+    DeliverPendingMessages(); // the audio side follows the same choice
+    EXPECT_EQ (harness.Parameter ("scene_select"), 1.0f);
+    harness.Tick (kControl);
+    EXPECT_EQ (Tv().GetSceneIndex(), 1);
+    EXPECT_EQ (editor->GetMacroLabels().GetLabel (1).getText(), "deep love");
+}

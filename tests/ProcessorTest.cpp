@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "dsp/ReverbRandom.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
@@ -229,8 +235,208 @@ TEST (Processor, Identity)
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default"); // an unnamed program fails VST3 validation
     EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
     EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+namespace
+{
+constexpr int kBlock = 512;
+
+/** Fills `buffer` with noise at about -12 dBFS for `noisy` true, else silence. */
+void Fill (juce::AudioBuffer<float>& buffer, juce::Random& random, bool noisy)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, noisy ? 0.5f * (random.nextFloat() - 0.5f) : 0.0f);
+}
+
+float Peak (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+
+/** The default chain rendered offline (reverb draws seeded, so renders compare sample by sample):
+    half a second of noise, then silence for the echoes and the reverb. The host reports
+    `firstTempo` (0: no tempo) while the noise plays and 120 BPM after it. */
+std::vector<float> RenderWithFirstTempo (double firstTempo, int blocks)
+{
+    ReverbRandom::SetSeed (11);
+    AudioPluginAudioProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (kSampleRate, kBlock);
+
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    std::vector<float> out;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const bool noisy = b * kBlock < kSampleRate / 2;
+        playHead.bpm = noisy ? firstTempo : 120.0;
+        Fill (buffer, random, noisy);
+        processor.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+    }
+    return out;
+}
+} // namespace
+
+TEST (Processor, AHostTempoNoSongCanHaveCountsAsNoTempo)
+{
+    constexpr int blocks = 200; // about two seconds: echoes and reverb ring on after the input
+    const auto reference = RenderWithFirstTempo (0.0, blocks);
+    const auto tail = std::vector<float> (reference.begin() + kBlock * 100, reference.end());
+    ASSERT_GT (*std::max_element (tail.begin(), tail.end()), 1e-3f) << "the reference has no tail to compare";
+
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const auto tempo : { nan, inf, -inf, -120.0, 1.0e6, 1000.5 })
+    {
+        const auto rendered = RenderWithFirstTempo (tempo, blocks);
+        ASSERT_EQ (rendered.size(), reference.size());
+        size_t firstDifference = rendered.size();
+        for (size_t i = 0; i < rendered.size() && firstDifference == rendered.size(); ++i)
+            if (! juce::exactlyEqual (rendered[i], reference[i]))
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, rendered.size()) << "tempo " << tempo << " differs from no tempo at sample " << firstDifference;
+    }
+    // A real tempo in those blocks is used (the renders differ), so the comparison can fail.
+    EXPECT_NE (RenderWithFirstTempo (60.0, blocks), reference);
+}
+
+TEST (Processor, ResetSilencesEchoesReverbAndMetersWithoutAllocating)
+{
+    for (const bool withReset : { false, true })
+    {
+        AudioPluginAudioProcessor processor;
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (kSampleRate, kBlock);
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+        for (int b = 0; b < 50; ++b)
+        {
+            Fill (buffer, random, true);
+            processor.processBlock (buffer, midi);
+        }
+
+        if (withReset)
+        {
+            const AllocationCounter counter;
+            processor.reset(); // what a host calls between runs (VST3 processing off, LV2 activate)
+            EXPECT_EQ (counter.count(), 0);
+            EXPECT_EQ (processor.outputLevelLeftDb.load(), -100.0f);
+            EXPECT_EQ (processor.outputLevelRightDb.load(), -100.0f);
+            EXPECT_EQ (processor.audioGraph.compressionMeter.load(), 0.0f);
+            EXPECT_EQ (processor.audioGraph.GetTvMetering().GetLevel(), 0.0f);
+        }
+
+        float tailPeak = 0.0f;
+        for (int b = 0; b < 50; ++b)
+        {
+            Fill (buffer, random, false);
+            processor.processBlock (buffer, midi);
+            tailPeak = std::max (tailPeak, Peak (buffer));
+        }
+        if (withReset)
+        {
+            EXPECT_EQ (tailPeak, 0.0f) << "the previous run's sound after reset";
+        }
+        else
+        {
+            EXPECT_GT (tailPeak, 1e-3f) << "no tail without reset: the check above proves nothing";
+        }
+
+        // Processing goes on as usual after a reset: no prepare needed.
+        Fill (buffer, random, true);
+        processor.processBlock (buffer, midi);
+        EXPECT_GT (Peak (buffer), 1e-3f);
+    }
+}
+
+TEST (Processor, LogoAdvancesByTheSamplesOfEachBlockWhenBlocksAreShorterThanAnnounced)
+{
+    AudioPluginAudioProcessor processor;
+    processor.prepareToPlay (kSampleRate, kBlock);
+    ASSERT_NE (processor.logoSource, nullptr);
+    processor.logoPlaying = true;
+    juce::MidiBuffer midi;
+    juce::int64 shown = 0;
+    for (const int length : { 100, 37, 512, 1, 250 })
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        shown += length;
+        EXPECT_EQ (processor.logoSource->getNextReadPosition(), shown) << "after a block of " << length;
+    }
+}
+
+TEST (Processor, NonFiniteAutomationIsClampedAtTheParameterAndTheSoundGoesOn)
+{
+    AudioPluginAudioProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (kSampleRate, kBlock);
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    juce::Random random (9);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const auto bad : { nan, inf, -inf })
+    {
+        // As a host's automation arrives: normalised values through the parameters' host interface.
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (bad);
+        // Continuous parameters hold the end of their range the value points to (NaN: the start).
+        for (auto* p : processor.getParameters())
+        {
+            if (auto* floating = dynamic_cast<juce::AudioParameterFloat*> (p))
+            {
+                EXPECT_EQ (floating->get(), bad > 0.0f ? floating->range.end : floating->range.start)
+                    << floating->getParameterID() << " after " << bad;
+            }
+        }
+
+        // The project saved now loads again, every value as the chain used it.
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        AudioPluginAudioProcessor reloaded;
+        EXPECT_TRUE (reloaded.RestoreState (saved.getData(), static_cast<int> (saved.getSize()))) << "after " << bad;
+        for (int i = 0; i < processor.getParameters().size(); ++i)
+        {
+            auto* before = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[i]);
+            auto* after = dynamic_cast<juce::RangedAudioParameter*> (reloaded.getParameters()[i]);
+            const auto used = [] (juce::RangedAudioParameter* p) {
+                if (auto* b = dynamic_cast<juce::AudioParameterBool*> (p))
+                    return b->get() ? 1.0f : 0.0f;
+                if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (p))
+                    return static_cast<float> (c->getIndex());
+                return dynamic_cast<juce::AudioParameterFloat&> (*p).get();
+            };
+            EXPECT_EQ (used (after), used (before)) << before->getParameterID() << " after " << bad;
+        }
+        for (int b = 0; b < 20; ++b)
+        {
+            Fill (buffer, random, true);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < kBlock; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        }
+
+        // Back to the defaults: the chain sounds again (nothing stuck at NaN, e.g. the trim glide).
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (p->getDefaultValue());
+        for (int b = 0; b < 40; ++b)
+        {
+            Fill (buffer, random, true);
+            processor.processBlock (buffer, midi);
+        }
+        EXPECT_GT (Peak (buffer), 1e-2f) << "silent after " << bad;
+    }
 }

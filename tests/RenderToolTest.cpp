@@ -140,6 +140,10 @@ TEST_F (RenderTool, RefusesBadArgumentsAndBadInputWithoutLeavingFiles)
     const auto notWav = directory.getChildFile ("text.wav");
     notWav.replaceWithText ("this is not audio");
     const auto out = directory.getChildFile ("out.wav");
+    const auto garbageState = directory.getChildFile ("garbage.state");
+    garbageState.replaceWithText ("this is not a saved state");
+    const auto emptyState = directory.getChildFile ("empty.state");
+    emptyState.create();
 
     struct Case
     {
@@ -159,6 +163,10 @@ TEST_F (RenderTool, RefusesBadArgumentsAndBadInputWithoutLeavingFiles)
         { { notWav.getFullPathName(), out.getFullPathName() }, 1, "not a WAV" },
         { { directory.getChildFile ("missing.wav").getFullPathName(), out.getFullPathName() }, 1, "no such file" },
         { { input.getFullPathName(), directory.getChildFile ("no/such/dir/out.wav").getFullPathName() }, 1, "cannot write" },
+        { { "--state", garbageState.getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "not a Lunavere state" },
+        { { "--state", emptyState.getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "not a Lunavere state" },
+        { { "--state", directory.getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "cannot read state" },
+        { { "--state", directory.getChildFile ("missing.state").getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "cannot read state" },
     };
     for (const auto& c : cases)
     {
@@ -167,7 +175,7 @@ TEST_F (RenderTool, RefusesBadArgumentsAndBadInputWithoutLeavingFiles)
         EXPECT_TRUE (run.output.contains (c.mentions)) << c.arguments.joinIntoString (" ") << "\n" << run.output;
         EXPECT_FALSE (out.exists());
     }
-    EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFiles), 2); // no partial files left behind
+    EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFiles), 4); // no partial files left behind
 }
 
 TEST_F (RenderTool, MonoInputBecomesStereoAndBitDepthsAreHonoured)

@@ -155,6 +155,19 @@ TEST_F (TvRenderer, HidingAndShowingMakesANewContextThatCompilesAgain)
     EXPECT_EQ (r.GetNumProgramBuilds(), 2);
     const int frames = r.GetNumFramesRendered();
     EXPECT_TRUE (w.WaitForFrames (frames + 3));
+
+    // The moment between a new context and its first build is not a failure: no painted
+    // picture flickers in. (Replayed on the render thread, where the framework calls these.)
+    bool fallbackInBetween = true;
+    w.tv.GetOpenGLContext().executeOnGLThread ([&] (juce::OpenGLContext&) {
+        r.openGLContextClosing();
+        r.newOpenGLContextCreated();
+        fallbackInBetween = w.tv.IsShowingFallback();
+    }, true);
+    EXPECT_FALSE (fallbackInBetween);
+    ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return r.GetNumProgramBuilds() == 3 && r.IsProgramLinked(); }));
+    EXPECT_FALSE (w.tv.IsShowingFallback());
+    EXPECT_TRUE (w.WaitForFrames (r.GetNumFramesRendered() + 3));
 }
 
 TEST_F (TvRenderer, TwentyOpenCloseCyclesEachCompileOnceAndLeaveNoThreads)

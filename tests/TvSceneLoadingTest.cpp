@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace
@@ -171,6 +173,16 @@ TEST_F (TvSceneLoading, MacroPositionsPickTheDocumentedFiles)
         EXPECT_EQ (scene.getBounds(), Tagged (static_cast<int> (i)).getBounds()) << c.file;
         EXPECT_FALSE (renderer.HasParametersChanged());
     }
+}
+
+TEST (TvSceneFiles, NonFiniteMacroValuesPickAFileAtTheEdgeOfTheSet)
+{
+    // NaN counts as the bottom of the dial, infinities as its ends; never an integer cast of NaN.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ (LoadSceneJob::SceneFileSuffix (0, nan, inf, -inf), "_0_24_0.jpg");
+    EXPECT_EQ (LoadSceneJob::SceneFileSuffix (1, nan, nan, nan), "_0_0_0.jpg");
+    EXPECT_EQ (LoadSceneJob::SceneFileSuffix (1, -inf, inf, 0.5), "_0_24_12.jpg");
 }
 
 TEST_F (TvSceneLoading, MissingPictureLeavesANullImageAndTheLastFrame)

@@ -33,6 +33,14 @@ void ImageMeterComponent::Configure (const std::atomic<float>* source, int width
 int ImageMeterComponent::NextFrame() noexcept
 {
     auto level = levelSource != nullptr ? levelSource->load() : minimum;
+    // A non-finite level shows the meter at rest (silence, or no gain reduction on an inverted
+    // meter), and a glide that caught one starts again from there; neither may reach the integer
+    // frame index below.
+    const auto rest = inverted ? maximum : minimum;
+    if (! std::isfinite (level))
+        level = rest;
+    if (! std::isfinite (displayedLevel))
+        displayedLevel = rest;
 
     if (smoothing)
     {

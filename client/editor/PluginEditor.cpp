@@ -80,17 +80,17 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     vectorscope.setOpaque (false);
 
     // Size from the saved width; resized() snaps it to one of the three steps.
-    auto& state = pluginProcessor.valueTreeState.state;
-    const auto storedWidth = state.getProperty (kEditorWidthKey);
+    const auto storedWidth = pluginProcessor.GetEditorPreference (kEditorWidthKey);
     const auto width = static_cast<bool> (storedWidth) ? static_cast<int> (storedWidth) : kDefaultWidth;
     setBounds (getX(), getY(), width, static_cast<int> (std::round (static_cast<float> (width) * 0.5625f)));
 
     // Tooltip switch from the saved state (true, and written, when absent).
+    const auto storedTooltips = pluginProcessor.GetEditorPreference (kTooltipsEnabledKey);
     bool tooltipsEnabled = true;
-    if (! state.hasProperty (kTooltipsEnabledKey))
+    if (storedTooltips.isVoid())
         pluginProcessor.SetTooltipsEnabledState (true);
     else
-        tooltipsEnabled = static_cast<bool> (state.getProperty (kTooltipsEnabledKey));
+        tooltipsEnabled = static_cast<bool> (storedTooltips);
     tooltipToggle.setToggleState (tooltipsEnabled, juce::sendNotification);
     tooltipToggle.UpdateColour();
     tooltipsEnabled = tooltipToggle.getToggleState();
@@ -193,7 +193,7 @@ void AudioPluginAudioProcessorEditor::resized()
     }
 
     sizeStep = step;
-    pluginProcessor.valueTreeState.state.setProperty (kEditorWidthKey, size.width, nullptr);
+    pluginProcessor.SetEditorPreference (kEditorWidthKey, size.width);
     LayOut();
 }
 
@@ -390,7 +390,10 @@ void AudioPluginAudioProcessorEditor::FollowSceneMenu()
 
 void AudioPluginAudioProcessorEditor::StartSceneChange()
 {
-    const auto scene = CurrentScene();
+    // The menu's choice reaches the parameter through an asynchronous notification that may not
+    // have arrived yet; the combo box already holds it.
+    const auto chosen = sceneSelector.comboBox.getSelectedItemIndex();
+    const auto scene = chosen >= 0 ? chosen : CurrentScene();
     television.SetLoading (true);
     television.CancelPendingSceneJobs();
     television.SetParametersChanged();

@@ -430,20 +430,39 @@ juce::AudioProcessorEditor* AudioPluginAudioProcessor::createEditor()
 
 void AudioPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    juce::ValueTree parameters;
+    {
+        const juce::ScopedLock lock (stateLock);
+        parameters = valueTreeState.copyState();
+    }
+
+    // A host can leave NaN in a switch or a choice (the framework keeps their normalised value
+    // unchecked). The chain reads such a parameter at the start of its range, so that is what is
+    // saved: a "nan" would make the whole project state unreadable on the next load.
+    for (auto child : parameters)
+        if (const auto* value = child.getPropertyPointer ("value"); value != nullptr && ! std::isfinite (static_cast<double> (*value)))
+            if (auto* parameter = valueTreeState.getParameter (child.getProperty ("id").toString()))
+                child.setProperty ("value", parameter->convertFrom0to1 (0.0f), nullptr);
+
     juce::ValueTree state (kStateIdentifier);
-    state.appendChild (valueTreeState.copyState(), nullptr);
+    state.appendChild (parameters, nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    RestoreState (data, sizeInBytes);
+}
+
+bool AudioPluginAudioProcessor::RestoreState (const void* data, int sizeInBytes)
+{
     if (! HasValidXmlText (data, sizeInBytes))
-        return;
+        return false;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
-        return;
+        return false;
 
     const auto wanted = valueTreeState.state.getType().toString();
     for (auto* child : xml->getChildIterator())
@@ -452,15 +471,31 @@ void AudioPluginAudioProcessor::setStateInformation (const void* data, int sizeI
             continue;
 
         const auto tree = juce::ValueTree::fromXml (*child);
-        if (tree.isValid() && HasOnlyPlainFiniteValues (tree))
-            valueTreeState.replaceState (tree);
-        return;
+        if (! tree.isValid() || ! HasOnlyPlainFiniteValues (tree))
+            return false;
+
+        const juce::ScopedLock lock (stateLock);
+        valueTreeState.replaceState (tree);
+        return true;
     }
+    return false;
 }
 
 void AudioPluginAudioProcessor::SetTooltipsEnabledState (bool enabled)
 {
-    valueTreeState.state.setProperty (kTooltipsEnabledKey, enabled, nullptr);
+    SetEditorPreference (kTooltipsEnabledKey, enabled);
+}
+
+juce::var AudioPluginAudioProcessor::GetEditorPreference (const juce::Identifier& key) const
+{
+    const juce::ScopedLock lock (stateLock);
+    return valueTreeState.state.getProperty (key);
+}
+
+void AudioPluginAudioProcessor::SetEditorPreference (const juce::Identifier& key, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateLock);
+    valueTreeState.state.setProperty (key, value, nullptr);
 }
 
 void AudioPluginAudioProcessor::OnPlaybackDidStart()

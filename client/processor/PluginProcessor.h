@@ -59,9 +59,18 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** setStateInformation that says whether the blob was ours and was taken (false: a damaged
+        or foreign blob, ignored and nothing changed). */
+    bool RestoreState (const void* data, int sizeInBytes);
 
     /** Stores the tooltip preference in the saved state (message thread). */
     void SetTooltipsEnabledState (bool enabled);
+
+    /** Reads or writes one of the editor's preferences ("editor_width", "tooltips_enabled") in
+        the saved state. The editor does this on the message thread while a host may save or
+        restore the state on another one, so both sides go through stateLock. */
+    juce::var GetEditorPreference (const juce::Identifier& key) const;
+    void SetEditorPreference (const juce::Identifier& key, const juce::var& value);
 
     // PlaybackDelegate
     void OnPlaybackDidStart() override;
@@ -111,6 +120,8 @@ private:
     void MeasureOutputLevels (const juce::AudioBuffer<float>& buffer) noexcept;
 
     int preparedBlockSize = 0;
+    // Serialises the editor's preference writes with the host's state saves and restores.
+    mutable juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
 };

@@ -186,8 +186,10 @@ bool DistortedTvComponent::IsShowingFallback() const noexcept
 {
     if (contextDetached)
         return true;
-    // The program was built at least once and did not link (a context exists to retry with Load()).
-    return renderer.HasContext() && renderer.GetNumProgramBuilds() > 0 && ! renderer.IsProgramLinked();
+    // The last build really failed (a context exists to retry with Load()). A context that was
+    // just created, or one whose program is being rebuilt, has no program for a moment: that is
+    // not a failure, and showing the painted picture for it would flicker.
+    return renderer.HasContext() && renderer.HasProgramFailed();
 }
 
 void DistortedTvComponent::SwitchToFallback()

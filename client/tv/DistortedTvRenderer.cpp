@@ -214,6 +214,7 @@ void DistortedTvRenderer::BuildProgram (const DynamicShaderLoader::PendingSource
     }
 
     SetShaderErrors (errors);
+    programFailed.store (! ok);
     programLinked.store (ok);
 }
 

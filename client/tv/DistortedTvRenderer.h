@@ -91,6 +91,9 @@ public:
     /** The context exists but is not OpenGL 4.1 core or later. */
     bool IsContextUnusable() const noexcept { return contextUnusable.load(); }
     bool IsProgramLinked() const noexcept { return programLinked.load(); }
+    /** True when the last build of the shader program failed; stays so until a build succeeds
+        (a new context or a rebuild in progress does not count as a failure). */
+    bool HasProgramFailed() const noexcept { return programFailed.load(); }
     int GetNumContextsCreated() const noexcept { return contextsCreated.load(); }
     int GetNumProgramBuilds() const noexcept { return programBuilds.load(); }
     int GetNumFramesRendered() const noexcept { return framesRendered.load(); }
@@ -150,6 +153,7 @@ private:
     std::atomic<bool> contextAlive { false };
     std::atomic<bool> contextUnusable { false };
     std::atomic<bool> programLinked { false };
+    std::atomic<bool> programFailed { false };
     std::atomic<int> contextsCreated { 0 };
     std::atomic<int> programBuilds { 0 };
     std::atomic<int> framesRendered { 0 };

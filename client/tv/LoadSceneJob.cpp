@@ -10,6 +10,8 @@ constexpr int kStepsPerMacro = 24;
 
 int MacroIndex (double value)
 {
+    if (std::isnan (value))
+        value = 0.0;
     return juce::jlimit (0, kStepsPerMacro, static_cast<int> (std::floor (juce::jlimit (0.0, 1.0, value) * kStepsPerMacro)));
 }
 } // namespace

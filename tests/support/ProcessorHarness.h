@@ -11,7 +11,7 @@ public:
         if (! hasPosition)
             return {};
         PositionInfo info;
-        if (bpm > 0.0)
+        if (! juce::exactlyEqual (bpm, 0.0)) // whatever the host says, NaN and negative included; 0 = none
             info.setBpm (bpm);
         info.setIsPlaying (playing);
         return info;

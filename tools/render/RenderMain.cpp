@@ -74,9 +74,10 @@ int Render (const RenderOptions& options)
     if (options.stateIn != juce::File())
     {
         juce::MemoryBlock state;
-        if (! options.stateIn.loadFileAsData (state))
+        if (! options.stateIn.existsAsFile() || ! options.stateIn.loadFileAsData (state))
             return Fail (kIoError, "cannot read state file " + options.stateIn.getFullPathName());
-        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        if (! processor.RestoreState (state.getData(), static_cast<int> (state.getSize())))
+            return Fail (kIoError, "not a Lunavere state: " + options.stateIn.getFullPathName());
     }
 
     for (const auto& id : options.settingOrder)
