@@ -11,7 +11,8 @@ target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock)
 target_include_directories(lunavere_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_compile_definitions(lunavere_tests PRIVATE
     LUNAVERE_RENDER_BINARY="$<TARGET_FILE:lunavere-render>"
-    LUNAVERE_FUZZ_CORPUS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus")
+    LUNAVERE_FUZZ_CORPUS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus"
+    LUNAVERE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 set_target_properties(lunavere_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_dependencies(lunavere_tests lunavere-render)
 

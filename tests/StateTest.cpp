@@ -31,6 +31,8 @@ void Restore (juce::AudioProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 }
+// Number texts the restore cannot read (the framework's parsers overflow on the first ones).
+const char* const kUnreadableNumbers[] = { "1e9761581421", "5e-99999", "12345678901.5", "-2147483648", "1.5.5", "0x10", "", "nan" };
 } // namespace
 
 TEST (State, BlobLayoutIsMagicLengthXmlAndZero)
@@ -146,15 +148,9 @@ TEST (State, MalformedBlobsAreIgnored)
     bad.push_back (raw ("<?xml version=\"1.0\"?><lnvr_state><lnvr_parameters><?xml version=\"1.0\"?><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
     bad.push_back (raw ("<lnvr_state><!-- x --><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
     bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"inf\"/></lnvr_parameters></lnvr_state>"));
-    // Numbers the framework's parsers overflow on: long exponents and integers, also in the
-    // editor width and the tooltip switch.
-    for (const auto* number : { "1e9761581421", "5e-99999", "12345678901.5", "-2147483648", "1.5.5", "0x10", "" })
-    {
-        const juce::String n (number);
-        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"" + n + "\"/></lnvr_parameters></lnvr_state>"));
-        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters editor_width=\"" + n + "\"><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
-        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters tooltips_enabled=\"" + n + "\"><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
-    }
+    // Numbers the framework's parsers overflow on: long exponents and integers.
+    for (const auto* number : kUnreadableNumbers)
+        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"" + juce::String (number) + "\"/></lnvr_parameters></lnvr_state>"));
 
     for (size_t i = 0; i < bad.size(); ++i)
     {
@@ -163,6 +159,29 @@ TEST (State, MalformedBlobsAreIgnored)
         Restore (processor, bad[i]);
         EXPECT_FLOAT_EQ (processor.parameterTree.main2->get(), 0.2f) << "blob " << i;
         EXPECT_TRUE (std::isfinite (processor.parameterTree.trim->get())) << "blob " << i;
+    }
+}
+
+TEST (State, AnUnreadableEditorPreferenceIsDroppedAndTheParametersAreKept)
+{
+    // The window's width or tooltip switch damaged in a project: the window falls back to its
+    // default, and the sound of the project (every parameter) is still restored.
+    for (const auto* key : { "editor_width", "tooltips_enabled" })
+    {
+        for (const auto* number : kUnreadableNumbers)
+        {
+            AudioPluginAudioProcessor processor;
+            const auto other = juce::String (key) == "editor_width" ? "tooltips_enabled=\"0\"" : "editor_width=\"1348\"";
+            const auto blob = BlobFromXml (juce::String ("<lnvr_state><lnvr_parameters ") + key + "=\"" + number + "\" " + other
+                                           + "><PARAM id=\"main_2\" value=\"0.9\"/><PARAM id=\"trim\" value=\"-3\"/>"
+                                           + "</lnvr_parameters></lnvr_state>");
+            EXPECT_TRUE (processor.RestoreState (blob.getData(), static_cast<int> (blob.getSize()))) << key << "=" << number;
+            EXPECT_FLOAT_EQ (processor.parameterTree.main2->get(), 0.9f) << key << "=" << number;
+            EXPECT_FLOAT_EQ (processor.parameterTree.trim->get(), -3.0f) << key << "=" << number;
+            EXPECT_TRUE (processor.GetEditorPreference (key).isVoid()) << key << "=" << number;
+            EXPECT_FALSE (processor.GetEditorPreference (juce::String (key) == "editor_width" ? "tooltips_enabled" : "editor_width").isVoid())
+                << "the readable preference is kept";
+        }
     }
 }
 
@@ -177,4 +196,39 @@ TEST (State, TooltipPreferenceIsWrittenIntoTheTree)
     const auto blob = SaveState (processor);
     const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("tooltips_enabled"), "0");
+}
+
+TEST (State, AProjectSavedByVersion130StillLoadsEveryValue)
+{
+    // Saved with every parameter away from its default. A renamed ID, a reordered choice list or
+    // a changed range makes a value come back wrong here.
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (juce::File (LUNAVERE_TEST_DATA_DIR).getChildFile ("state-1.3.0-every-parameter-changed.bin").loadFileAsData (blob));
+
+    AudioPluginAudioProcessor processor;
+    ASSERT_TRUE (processor.RestoreState (blob.getData(), static_cast<int> (blob.getSize())));
+
+    const std::pair<const char*, float> expected[] = {
+        { "c_threshold", 0.8f },   { "c_auto_threshold", 1.0f },  { "c_bypass", 1.0f },     { "d_mode", 3.0f },
+        { "d_bpm_sync", 0.0f },    { "d_length_synced", 0.75f },  { "d_length_unsynced", 0.3f },
+        { "d_stereo_width", 0.6f }, { "d_high_pass_cutoff", 0.25f }, { "d_wet_level", 0.7f }, { "d_bypass", 1.0f },
+        { "mc_bypass", 1.0f },     { "p_mode", 1.0f },            { "p_bypass", 1.0f },     { "r_bypass", 1.0f },
+        { "v_processing_parameter", 0.0f }, { "main_1", 0.1f },   { "main_2", 0.2f },       { "main_3", 0.9f },
+        { "trim", -4.5f },         { "scene_select", 1.0f },      { "soft_mode", 1.0f },
+    };
+    ASSERT_EQ (std::size (expected), static_cast<size_t> (processor.getParameters().size()));
+    for (const auto& [id, value] : expected)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[0]);
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged->getParameterID() == id)
+                parameter = ranged;
+        ASSERT_EQ (parameter->getParameterID(), id) << "no parameter " << id;
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), value, 1e-6f) << id;
+    }
+    // The choices by name, as a user sees them.
+    EXPECT_EQ (processor.parameterTree.delayMode->getCurrentChoiceName(), "Ping-Pong");
+    EXPECT_EQ (processor.parameterTree.phaserMode->getCurrentChoiceName(), "Down");
+    EXPECT_EQ (processor.parameterTree.sceneSelect->getCurrentChoiceName(), "garden of eden");
+    EXPECT_EQ (processor.parameterTree.vectorscopeProcessing->getCurrentChoiceName(), "Pre");
 }

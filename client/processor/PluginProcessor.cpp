@@ -166,20 +166,29 @@ bool IsPlainNumber (const juce::var& value)
     return i == text.size();
 }
 
-/** True when every number the restore reads (the parameters' "value"s, the editor width and the
-    tooltip switch) is plain number text of a finite value; a state carrying NaN or infinity would
-    otherwise reach the audio thread through the parameters. */
+bool IsPlainAndFinite (const juce::var* value)
+{
+    return value == nullptr || (IsPlainNumber (*value) && std::isfinite (static_cast<double> (*value)));
+}
+
+/** True when every parameter value of the state is plain number text of a finite value; a state
+    carrying NaN or infinity would otherwise reach the audio thread through the parameters. */
 bool HasOnlyPlainFiniteValues (const juce::ValueTree& tree)
 {
-    const auto plainAndFinite = [] (const juce::var* value) {
-        return value == nullptr || (IsPlainNumber (*value) && std::isfinite (static_cast<double> (*value)));
-    };
-
     for (const auto& child : tree)
-        if (! plainAndFinite (child.getPropertyPointer ("value")))
+        if (! IsPlainAndFinite (child.getPropertyPointer ("value")))
             return false;
-    return plainAndFinite (tree.getPropertyPointer (kEditorWidthKey))
-           && plainAndFinite (tree.getPropertyPointer (kTooltipsEnabledKey));
+    return true;
+}
+
+/** Removes an editor preference (the window width, the tooltip switch) that is not plain finite
+    number text: the window then starts with its default, and the project's parameter values,
+    which matter far more, are still restored. */
+void DropDamagedEditorPreferences (juce::ValueTree& tree)
+{
+    for (const auto& key : { kEditorWidthKey, kTooltipsEnabledKey })
+        if (! IsPlainAndFinite (tree.getPropertyPointer (key)))
+            tree.removeProperty (key, nullptr);
 }
 } // namespace
 
@@ -470,9 +479,10 @@ bool AudioPluginAudioProcessor::RestoreState (const void* data, int sizeInBytes)
         if (! child->getTagName().equalsIgnoreCase (wanted))
             continue;
 
-        const auto tree = juce::ValueTree::fromXml (*child);
+        auto tree = juce::ValueTree::fromXml (*child);
         if (! tree.isValid() || ! HasOnlyPlainFiniteValues (tree))
             return false;
+        DropDamagedEditorPreferences (tree);
 
         const juce::ScopedLock lock (stateLock);
         valueTreeState.replaceState (tree);
