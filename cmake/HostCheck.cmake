@@ -28,6 +28,7 @@ target_compile_definitions(lunavere-hostcheck PRIVATE
     JUCE_USE_OGGVORBIS=0)
 target_include_directories(lunavere-hostcheck PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_link_libraries(lunavere-hostcheck PRIVATE
+    juce::juce_audio_formats
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags
@@ -40,7 +41,7 @@ target_link_options(lunavere-hostcheck PRIVATE
 set_target_properties(lunavere-hostcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 # `make test` builds everything before CTest runs; the bundles must exist before the checks.
-add_dependencies(lunavere-hostcheck Lunavere_VST3 Lunavere_LV2)
+add_dependencies(lunavere-hostcheck Lunavere_VST3 Lunavere_LV2 lunavere-render)
 
 if(NOT DEFINED LUNAVERE_BUILD_TESTS OR LUNAVERE_BUILD_TESTS) # the option is declared after this file
     # The VST3 library sits in Lunavere.vst3/Contents/<arch>-linux; the LV2 one in Lunavere.lv2.
@@ -56,7 +57,7 @@ if(NOT DEFINED LUNAVERE_BUILD_TESTS OR LUNAVERE_BUILD_TESTS) # the option is dec
         # copy of the plug-in would shadow the one just built.
         set_tests_properties(HostCheck.${format} PROPERTIES
             TIMEOUT 900
-            ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/hostcheck-home"
+            ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/hostcheck-home;LUNAVERE_RENDER=$<TARGET_FILE:lunavere-render>"
             FAIL_REGULAR_EXPRESSION "\\] FAIL ")
     endforeach()
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/hostcheck-home)

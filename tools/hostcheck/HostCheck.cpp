@@ -6,18 +6,23 @@
 //
 //   lunavere-hostcheck VST3|LV2 BUNDLE [SECTION...]
 //
-// Sections: identity rates fuzz state editor churn realtime (default: all). Prints one line per
+// Sections: identity rates fuzz audio state editor churn realtime (default: all). Prints one line per
 // check and exits non-zero when any check failed. The editor section needs an X display.
 // LUNAVERE_HOSTCHECK_RATES=44100,96000 limits the sample rates of the rates section.
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "RealtimeProbe.h"
@@ -712,14 +717,220 @@ struct PhaseResult
     std::vector<std::string> allocationStacks, lockStacks;
 };
 
+//==============================================================================
+// The hosted plug-in must sound like the chain itself: the same input and settings through
+// lunavere-render (our offline host, which links the chain directly) give the reference. With the
+// reverb bypassed the chain is deterministic and the two must agree sample for sample; with it on
+// (its line lengths are drawn anew by every instance) the levels must agree. A plug-in that
+// passed its input through, or a gain fault, fails here.
+
+/** Parameter ID of the render tool and display name of the hosted parameter, with the value in
+    its own units and the normalised value a host sends. */
+struct AudioSetting
+{
+    const char* id;
+    const char* name;
+    const char* text;
+    float normalised;
+};
+
+struct AudioCase
+{
+    const char* what;
+    std::vector<AudioSetting> settings;
+    bool exact;
+};
+
+constexpr int kAudioBlock = 512;
+// Every instance draws its own reverb line lengths; over 12 seeds the level of this input varied
+// by 3 dB from one draw to the next. Twice that still fails a gain fault of a few dB and more.
+constexpr double kReverbLevelSpreadDb = 6.0;
+// Measured: defaults 0.2 dB above the input, the "garden of eden" case with -6 dB trim 5.4 below.
+constexpr double kLevelBelowInputDb = 12.0, kLevelAboveInputDb = 6.0;
+constexpr double kAudioRate = 48000.0;
+
+juce::AudioBuffer<float> MakeTestInput (int numSamples)
+{
+    juce::AudioBuffer<float> input (2, numSamples);
+    TestSignal signal (kAudioRate, 5);
+    signal.Fill (input, numSamples);
+    return input;
+}
+
+bool WriteWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav; // 32 bits: IEEE float samples, so the input reaches both hosts unchanged
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), kAudioRate, 2, 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && writer->flush();
+}
+
+std::optional<juce::AudioBuffer<float>> ReadWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return std::nullopt;
+    juce::AudioBuffer<float> audio (2, static_cast<int> (reader->lengthInSamples));
+    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+        return std::nullopt;
+    return audio;
+}
+
+double RmsDb (const juce::AudioBuffer<float>& audio, int start)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = start; i < audio.getNumSamples(); ++i)
+            sum += static_cast<double> (audio.getSample (ch, i)) * audio.getSample (ch, i);
+    return 10.0 * std::log10 (std::max (1.0e-30, sum / (2.0 * (audio.getNumSamples() - start))));
+}
+
+void CheckAudio (Host& host)
+{
+    const juce::File render (juce::SystemStats::getEnvironmentVariable ("LUNAVERE_RENDER", {}));
+    if (! render.existsAsFile())
+    {
+        Report (false, "audio: the in-process reference renderer (LUNAVERE_RENDER) is missing", render.getFullPathName());
+        return;
+    }
+    const auto folder = juce::File::createTempFile ("lunavere-hostcheck-audio");
+    folder.createDirectory();
+    const auto input = MakeTestInput (kAudioBlock * 375); // 4 s
+    const auto inputFile = folder.getChildFile ("input.wav");
+    if (! WriteWav (inputFile, input))
+    {
+        Report (false, "audio: cannot write the test input", inputFile.getFullPathName());
+        folder.deleteRecursively();
+        return;
+    }
+
+    const AudioCase cases[] = {
+        { "defaults without the reverb", { { "r_bypass", "Rvb: Bypass", "1", 1.0f } }, true },
+        { "garden of eden, Ping-Pong, soft mode, trim -6 dB, macros moved, without the reverb",
+          { { "r_bypass", "Rvb: Bypass", "1", 1.0f }, { "scene_select", "Main: Scene Select", "1", 1.0f },
+            { "d_mode", "Dly: Mode", "3", 1.0f }, { "soft_mode", "Main: Soft Mode", "1", 1.0f },
+            { "trim", "Main: Output Trim", "-6", 0.25f }, { "main_1", "Main: Parameter 1", "0.25", 0.25f },
+            { "main_2", "Main: Parameter 2", "0.75", 0.75f }, { "p_mode", "Phs: Mode", "1", 1.0f } },
+          true },
+        { "defaults with the reverb (level)", {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The reference.
+        juce::StringArray arguments { render.getFullPathName(), "--tempo", "0", "--block", juce::String (kAudioBlock),
+                                      "--tail", "0", "--bits", "32" };
+        for (const auto& setting : c.settings)
+            arguments.addArray ({ "--set", juce::String (setting.id) + "=" + setting.text });
+        const auto referenceFile = folder.getChildFile ("reference.wav");
+        arguments.addArray ({ inputFile.getFullPathName(), referenceFile.getFullPathName() });
+        juce::ChildProcess child;
+        const auto started = child.start (arguments);
+        const auto output = started ? child.readAllProcessOutput() : juce::String();
+        const auto reference = started && child.getExitCode() == 0 ? ReadWav (referenceFile) : std::nullopt;
+        if (! reference || reference->getNumSamples() != input.getNumSamples())
+        {
+            Report (false, juce::String ("audio, ") + c.what + ": no reference render", output.trim());
+            continue;
+        }
+
+        // The hosted plug-in, offline like the renderer, in blocks of the same size.
+        auto instance = host.Create (kAudioRate, kAudioBlock);
+        if (instance == nullptr)
+            continue;
+        bool allSet = true;
+        for (const auto& setting : c.settings)
+        {
+            if (auto* p = FindParameter (*instance, setting.name))
+                p->setValueNotifyingHost (setting.normalised);
+            else
+                allSet = false;
+        }
+        instance->setNonRealtime (true);
+        instance->prepareToPlay (kAudioRate, kAudioBlock);
+        juce::AudioBuffer<float> hosted (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < hosted.getNumSamples(); start += kAudioBlock)
+        {
+            juce::AudioBuffer<float> block (hosted.getArrayOfWritePointers(), 2, start, kAudioBlock);
+            instance->processBlock (block, midi);
+        }
+        instance->releaseResources();
+
+        const auto inputDb = RmsDb (input, 0);
+        const auto referenceDb = RmsDb (*reference, kAudioBlock * 100);
+        const auto hostedDb = RmsDb (hosted, kAudioBlock * 100);
+        float largestDifference = 0.0f, differenceFromInput = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < hosted.getNumSamples(); ++i)
+            {
+                largestDifference = std::max (largestDifference, std::abs (hosted.getSample (ch, i) - reference->getSample (ch, i)));
+                differenceFromInput = std::max (differenceFromInput, std::abs (hosted.getSample (ch, i) - input.getSample (ch, i)));
+            }
+        const auto detail = "hosted " + juce::String (hostedDb, 2) + " dB RMS, in-process " + juce::String (referenceDb, 2)
+                          + " dB, input " + juce::String (inputDb, 2) + " dB; largest sample difference "
+                          + juce::String (largestDifference, 9) + ", from the input " + juce::String (differenceFromInput, 3);
+        const auto processed = differenceFromInput > 0.01f; // not a pass-through
+        // The chain's compressors hold this input near its own level (the trim here moves it
+        // down by 6 dB at most): a gain fault shared by both renders still fails here.
+        const auto plausible = hostedDb > inputDb - kLevelBelowInputDb && hostedDb < inputDb + kLevelAboveInputDb;
+        const auto ok = allSet && processed && plausible
+                     && (c.exact ? largestDifference <= 1.0e-6f : std::abs (hostedDb - referenceDb) <= kReverbLevelSpreadDb);
+        Report (ok, juce::String ("audio, ") + c.what + (c.exact ? ": the same samples as in-process" : ": the same level as in-process"),
+                (allSet ? "" : "a parameter was not found; ") + detail);
+    }
+    folder.deleteRecursively();
+}
+
 void CheckRealtimeSafety (Host& host)
 {
     auto instance = host.Create();
     if (instance == nullptr)
         return;
     const auto located = RealtimeProbe::LocatePlugin (formatName == "LV2" ? "libLunavere.so" : "Lunavere.so");
-    if (! located)
-        Note ("plug-in binary not found among the loaded objects: lock calls cannot be attributed");
+    // Without the plug-in's own binary the lock counts below could not be attributed, and the
+    // check would pass whatever the plug-in did.
+    Report (located, "real-time probe finds the plug-in binary among the loaded objects");
+
+    // The probe proves itself first: an allocation and a lock made here while it is armed, one
+    // of them waiting for another thread, must all be counted.
+    {
+        std::mutex held;
+        std::atomic<bool> holding { false }, release { false };
+        std::thread holder ([&] {
+            const std::lock_guard<std::mutex> lock (held);
+            holding = true;
+            while (! release.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+        while (! holding.load())
+            std::this_thread::yield();
+        RealtimeProbe::Arm();
+        auto* volatile block = std::malloc (64);
+        std::thread releaser ([&] {
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            release = true;
+        });
+        held.lock(); // waits for the holder
+        const auto counts = RealtimeProbe::Disarm();
+        held.unlock();
+        std::free (block);
+        holder.join();
+        releaser.join();
+        RealtimeProbe::TakeAllocationStacks();
+        RealtimeProbe::TakeLockStacks();
+        Report (counts.allocations >= 1 && counts.locks >= 1 && counts.lockWaits >= 1,
+                "real-time probe counts a deliberate allocation, lock and wait",
+                juce::String (counts.allocations) + " allocations, " + juce::String (counts.locks) + " locks, "
+                    + juce::String (counts.lockWaits) + " waits");
+    }
 
     constexpr int kBlock = 512;
     instance->prepareToPlay (48000.0, kBlock);
@@ -727,6 +938,11 @@ void CheckRealtimeSafety (Host& host)
     auto* modeParameter = FindParameter (*instance, "Dly: Mode");
 
     PhaseResult steady, automated, modeChanges;
+    // The tap keys of each delay mode's pattern ("Simple", "Two-Tap", "Simple (early)",
+    // "Ping-Pong"): a mode change may allocate only for the keys it adds (one node each).
+    static const std::vector<int> kTapKeysOfMode[] = { { 0 }, { 0, 1, 2, 3 }, { 0 }, { 0, 1 } };
+    int currentMode = 0; // the warm-up leaves the default mode
+    long tapsAdded = 0;
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, kBlock);
         TestSignal signal (48000.0);
@@ -767,7 +983,15 @@ void CheckRealtimeSafety (Host& host)
         });
         runPhase (modeChanges, 1000, [&] (int b) {
             if (b % 50 == 0 && modeParameter != nullptr)
-                modeParameter->setValue (static_cast<float> ((b / 50) % 4) / 3.0f);
+            {
+                const auto mode = (b / 50) % 4;
+                for (const auto key : kTapKeysOfMode[mode])
+                    if (std::find (kTapKeysOfMode[currentMode].begin(), kTapKeysOfMode[currentMode].end(), key)
+                        == kTapKeysOfMode[currentMode].end())
+                        ++tapsAdded;
+                currentMode = mode;
+                modeParameter->setValue (static_cast<float> (mode) / 3.0f);
+            }
         });
     });
     audio.join();
@@ -783,8 +1007,8 @@ void CheckRealtimeSafety (Host& host)
              + juce::String (r.counts.lockWaits) + " waits";
     };
 
-    const auto judge = [&] (const char* name, const PhaseResult& r, bool allocationsAllowed, bool locksJudged) {
-        const auto ok = (allocationsAllowed || r.counts.allocations == 0) && r.counts.lockWaits == 0
+    const auto judge = [&] (const juce::String& name, const PhaseResult& r, long allowedAllocations, bool locksJudged) {
+        const auto ok = r.counts.allocations <= allowedAllocations && r.counts.lockWaits == 0
                      && (! locksJudged || r.counts.locksInPlugin <= allowedLocksPerBlock * r.blocks) && r.stats.Ok();
         Report (ok, juce::String ("audio thread, ") + name, describe (r));
         if (! ok || verbose)
@@ -795,9 +1019,10 @@ void CheckRealtimeSafety (Host& host)
                 std::printf ("    mutex lock at:\n%s", stack.c_str());
         }
     };
-    judge ("steady processing", steady, false, true);
-    judge ("every parameter but the delay mode automated every block", automated, false, false);
-    judge ("delay mode changed every 50 blocks (allocations allowed: new taps)", modeChanges, true, false);
+    judge ("steady processing", steady, 0, true);
+    judge ("every parameter but the delay mode automated every block", automated, 0, false);
+    judge ("delay mode changed every 50 blocks (at most one allocation per tap added: " + juce::String (tapsAdded) + ")",
+           modeChanges, tapsAdded, false);
 
     instance->releaseResources();
 }
@@ -807,7 +1032,7 @@ int main (int argc, char** argv)
 {
     if (argc < 3 || (juce::String (argv[1]) != "VST3" && juce::String (argv[1]) != "LV2"))
     {
-        std::fprintf (stderr, "usage: lunavere-hostcheck VST3|LV2 BUNDLE [identity|rates|fuzz|state|editor|churn|realtime]...\n");
+        std::fprintf (stderr, "usage: lunavere-hostcheck VST3|LV2 BUNDLE [identity|rates|fuzz|audio|state|editor|churn|realtime]...\n");
         return 2;
     }
     formatName = argv[1];
@@ -838,9 +1063,12 @@ int main (int argc, char** argv)
     {
         const std::pair<const char*, void (*) (Host&)> all[] = {
             { "identity", CheckIdentity }, { "rates", CheckRatesAndBlocks }, { "fuzz", CheckParameterFuzzing },
-            { "state", CheckState },       { "editor", CheckEditor },       { "churn", CheckInstanceChurn },
-            { "realtime", CheckRealtimeSafety },
+            { "audio", CheckAudio },       { "state", CheckState },         { "editor", CheckEditor },
+            { "churn", CheckInstanceChurn }, { "realtime", CheckRealtimeSafety },
         };
+        for (const auto& name : sections)
+            if (std::none_of (std::begin (all), std::end (all), [&] (const auto& entry) { return name == entry.first; }))
+                Report (false, "unknown section " + name.quoted(), "sections: identity rates fuzz audio state editor churn realtime");
         for (const auto& [name, check] : all)
             if (wanted (name))
             {

@@ -26,6 +26,10 @@ constexpr float kOutputBound = 8.0f;
 // CPU per block may drift with the machine's load, but not by this much.
 constexpr double kAllowedGrowth = 1.5;
 constexpr double kAllowedSilenceSlowdown = 1.5;
+// A report period (five minutes, or the whole of a shorter run) quieter than this has no sound.
+constexpr double kSilentPeriodDb = -60.0;
+// Whole-run RMS bounds: the demo loop plays at about -20 dBFS RMS; the trim moves it by 12 dB.
+const std::pair<double, double> kPlausibleRmsDb { -45.0, 0.0 };
 
 double ThreadCpuMicroseconds()
 {
@@ -147,6 +151,8 @@ int main (int argc, char** argv)
     long loopPosition = 0, nonFinite = 0, blocksOverFullScale = 0, blocksOverBound = 0;
     float peak = 0.0f;
     double sumSquares = 0.0;
+    double periodSumSquares = 0.0;
+    double quietestPeriodDb = 0.0;
     std::vector<double> cpuAll;
     std::vector<double> periodMedians;
     struct WorstBlock
@@ -304,6 +310,7 @@ int main (int argc, char** argv)
                 }
                 blockPeak = std::max (blockPeak, std::abs (x[i]));
                 sumSquares += static_cast<double> (x[i]) * x[i];
+                periodSumSquares += static_cast<double> (x[i]) * x[i];
             }
         }
         peak = std::max (peak, blockPeak);
@@ -325,6 +332,9 @@ int main (int argc, char** argv)
             probeScene (0);
             probeScene (1);
             periodMedians.push_back (Median (periodCpu));
+            const auto periodRmsDb = 10.0 * std::log10 (std::max (1.0e-20, periodSumSquares / (2.0 * static_cast<double> (periodCpu.size()) * blockSize)));
+            quietestPeriodDb = std::min (quietestPeriodDb, periodRmsDb);
+            periodSumSquares = 0.0;
             std::printf ("  %6.1f   %8.1f us      %6.1f   %7.1f  %6.3f   %-10ld   %.0f/%.0f | %.0f/%.0f us\n", (t + blockSeconds) / 60.0,
                          periodMedians.back(), Quantile (periodCpu, 0.99), *std::max_element (periodCpu.begin(), periodCpu.end()), peak,
                          nonFinite, probes[0].back().music, probes[0].back().silence, probes[1].back().music, probes[1].back().silence);
@@ -374,6 +384,15 @@ int main (int argc, char** argv)
     check (blocksOverBound + blocksOverBoundInProbes == 0, "output within +18 dBFS",
            "peak " + juce::String (peak, 3) + " (" + juce::String (20.0 * std::log10 (std::max (1.0e-9f, peak)), 1) + " dBFS), RMS "
                + juce::String (rmsDb, 1) + " dBFS, " + juce::String (blocksOverFullScale) + " blocks above 0 dBFS");
+    // The input is music most of the time; every effect sounds on it, the compressors keep it
+    // near the input's level, and the trim moves it by at most 12 dB either way. An output that
+    // is silent for a whole report period, or far from that level, is a fault (a chain muted by
+    // a stuck guard, a gain error), however finite it is.
+    check (quietestPeriodDb > kSilentPeriodDb, "sound in every report period",
+           "quietest period " + juce::String (quietestPeriodDb, 1) + " dBFS RMS (bound " + juce::String (kSilentPeriodDb, 0) + ")");
+    check (rmsDb > kPlausibleRmsDb.first && rmsDb < kPlausibleRmsDb.second, "plausible output level",
+           "RMS " + juce::String (rmsDb, 1) + " dBFS (bounds " + juce::String (kPlausibleRmsDb.first, 0) + " to "
+               + juce::String (kPlausibleRmsDb.second, 0) + ")");
     check (growth <= kAllowedGrowth, "CPU per block steady over the run (probes, same settings)", growthDetail.trimEnd());
     check (silenceRatio <= kAllowedSilenceSlowdown, "no slowdown in decaying silence (denormals)", silenceDetail);
     const auto worst = cpuAll.empty() ? 0.0 : *std::max_element (cpuAll.begin(), cpuAll.end());
