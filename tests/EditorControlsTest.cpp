@@ -331,6 +331,7 @@ TEST (EditorControls, DelayLengthDialRebindsWithBpmSync)
     moveDialTo (0.2);
     EXPECT_EQ (harness.Parameter ("d_length_synced"), syncedBefore);
     const auto unsyncedValue = harness.Parameter ("d_length_unsynced");
+    EXPECT_NEAR (unsyncedValue, 0.125 + 0.2 * (1.0 - 0.125), 1e-6); // a fifth of the way along 0.125 .. 1
 
     // The first control tick binds it again (the remembered state starts as synced).
     harness.Tick (AudioPluginAudioProcessorEditor::kControlTimer);
@@ -341,7 +342,7 @@ TEST (EditorControls, DelayLengthDialRebindsWithBpmSync)
     EXPECT_EQ (dial.getTextFromValue (0.375), "1/4 note (dotted)");
     EXPECT_EQ (dial.getTextFromValue (1.0), "whole note");
     moveDialTo (0.9);
-    EXPECT_NE (harness.Parameter ("d_length_synced"), syncedBefore);
+    EXPECT_EQ (harness.Parameter ("d_length_synced"), 0.875f); // 0.9125, snapped to eighths
     EXPECT_EQ (harness.Parameter ("d_length_unsynced"), unsyncedValue);
 
     SetParameter (*harness.processor, "d_bpm_sync", 0.0f);
@@ -353,10 +354,34 @@ TEST (EditorControls, EveryControlCarriesItsTooltip)
 {
     EditorHarness harness;
     auto& editor = harness.Open();
-    EXPECT_EQ (editor.GetDials().GetDial (7).getTooltip(), "Output gain trim");
-    EXPECT_EQ (editor.GetDials().GetDial (3).getTooltip(), "Delay length");
-    EXPECT_EQ (editor.GetButtons().GetButton (15).getTooltip(), "Eject current scene disc");
-    EXPECT_EQ (editor.GetButtons().GetButton (5).getTooltip(),
-               "Automatically set compressor threshold using current input level");
-    EXPECT_EQ (editor.GetDials().GetDial (0).getTooltip(), "Reverb spaciousness with high-frequency dynamics control");
+
+    const char* const dialTips[] = { nullptr, nullptr, nullptr, "Delay length", "Width of stereo delay patterns",
+                                     "Tape delay emulation that degrades sound quality over time",
+                                     "Absolute/relative compressor threshold and mix", "Output gain trim", "Wet delay level" };
+    const char* const macroTips[2][3] = {
+        { "Reverb spaciousness with high-frequency dynamics control", "Compressor responsiveness and strength",
+          "Reverb roominess with low-frequency compensation" },
+        { "Reverb intimacy and phaser strength", "Compressor sensitivity to kicks and bass with low-end width control",
+          "Reverb evolution over time" },
+    };
+    const char* const buttonTips[] = {
+        "Reverb bypass", "Phaser bypass", "Delay bypass", "Compressor bypass", "Multiband compressor bypass",
+        "Automatically set compressor threshold using current input level", "Visualise dry input audio",
+        "Visualise processed output audio", "Simple delay", "Two-tap stereo delay",
+        "Shortened delay for making complex, off-beat rhythms", "Ping-pong stereo delay", "Synchronise delay to project BPM",
+        "8-pole phaser that sweeps upwards infinitely", "8-pole phaser that sweeps downwards infinitely",
+        "Eject current scene disc", "Reduce high-frequency content",
+    };
+    static_assert (std::size (buttonTips) == ToggleButtonComponent::kNumButtons);
+    static_assert (std::size (dialTips) == ImageSliderComponent::kNumDials);
+
+    for (int i = 0; i < ToggleButtonComponent::kNumButtons; ++i)
+        EXPECT_EQ (editor.GetButtons().GetButton (i).getTooltip(), buttonTips[i]) << "button " << i;
+    for (int scene : { 0, 1 })
+    {
+        editor.GetDials().UpdateMainParamTooltips (scene == 1);
+        for (int i = 0; i < ImageSliderComponent::kNumDials; ++i)
+            EXPECT_EQ (editor.GetDials().GetDial (i).getTooltip(), i < 3 ? macroTips[scene][i] : dialTips[i])
+                << "dial " << i << ", scene " << scene;
+    }
 }

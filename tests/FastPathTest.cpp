@@ -52,6 +52,14 @@ juce::AudioBuffer<float> MusicLike (int numSamples, unsigned seed)
 }
 
 // 10 log10 of the error energy over the reference's energy.
+/** The fast path within -120 dB of the exact one, and not the same bits: a switch that chose
+    the same path both times would make the comparison pass without testing anything. */
+void ExpectCloseButNotIdentical (double errorDb, const testing::Message& where = {})
+{
+    EXPECT_LT (errorDb, -120.0) << where;
+    EXPECT_TRUE (std::isfinite (errorDb)) << where << ": fast and exact paths gave identical output, the switch changed nothing";
+}
+
 double ErrorDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
 {
     double signal = 0.0, error = 0.0;
@@ -147,6 +155,7 @@ TEST (BiquadFilter, FastGlideCoefficientsAgreeWithExactOnes)
     };
 
     const auto input = MusicLike (3 * 48000, 3);
+    int glidesThatDiffer = 0;
     for (std::size_t g = 0; g < glides.size(); ++g)
     {
         juce::AudioBuffer<float> outputs[2];
@@ -168,7 +177,11 @@ TEST (BiquadFilter, FastGlideCoefficientsAgreeWithExactOnes)
         const auto errorDb = ErrorDb (outputs[1], outputs[0]);
         RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
         EXPECT_LT (errorDb, -120.0) << "glide " << g;
+        // A polynomial sine within an ulp of the library's often rounds to the same float sample;
+        // the switch must still change the output of some glides.
+        glidesThatDiffer += std::isfinite (errorDb) ? 1 : 0;
     }
+    EXPECT_GT (glidesThatDiffer, 0) << "fast and exact paths gave identical output for every glide";
 }
 
 // The phaser is the heaviest user of both fast paths (sweep curve and glide coefficients).
@@ -212,7 +225,7 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
         }
         const auto errorDb = ErrorDb (outputs[1], outputs[0]);
         RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-        EXPECT_LT (errorDb, -120.0) << "direction " << test.direction << ", " << test.notches << " notches";
+        ExpectCloseButNotIdentical (errorDb, testing::Message() << "direction " << test.direction << ", " << test.notches << " notches");
     }
 }
 
@@ -246,7 +259,7 @@ TEST (Compressor, FastAndExactGainsAgreeWithinMinus120dB)
     }
     const auto errorDb = ErrorDb (outputs[1], outputs[0]);
     RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-    EXPECT_LT (errorDb, -120.0);
+    ExpectCloseButNotIdentical (errorDb);
 }
 
 // The whole chain, default and extreme settings of both scenes.
@@ -289,6 +302,6 @@ TEST (AudioGraph, FastAndExactChainsAgreeWithinMinus120dB)
         }
         const auto errorDb = ErrorDb (outputs[1], outputs[0]);
         RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-        EXPECT_LT (errorDb, -120.0) << "scene " << test.scene << ", mode " << test.mode << ", macros " << test.macros;
+        ExpectCloseButNotIdentical (errorDb, testing::Message() << "scene " << test.scene << ", mode " << test.mode << ", macros " << test.macros);
     }
 }

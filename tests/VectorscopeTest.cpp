@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "editor/VectorscopeComponent.h"
 #include "editor/VectorscopeController.h"
 #include "support/AllocationCounter.h"
@@ -153,15 +155,16 @@ TEST (Vectorscope, ProcessorFeedsPrePostOrTheLogo)
     EXPECT_EQ (scope.GetNumReady(), 64);
     scope.ReadPoints();
 
-    // "Post": the processed output, quieter by the trim as it glides in.
+    // "Post": the processed output, quieter by the trim once it has glided in (1.3 s, thirteen
+    // of its 0.1 s time constants): 0.5 at -12 dB.
     SetParameter (processor, "v_processing_parameter", 1.0f);
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 1000; ++i)
     {
         buffer = block();
         processor.processBlock (buffer, midi);
         scope.ReadPoints();
     }
-    EXPECT_LT (processor.scopePeak.load(), 0.2f);
+    EXPECT_NEAR (processor.scopePeak.load(), 0.5f * std::pow (10.0f, -12.0f / 20.0f), 0.002f);
 
     // The logo: the sound's own samples, the peak kept, and allocation-free.
     const auto peakBefore = processor.scopePeak.load();
@@ -181,8 +184,10 @@ TEST (Vectorscope, ProcessorFeedsPrePostOrTheLogo)
     for (const auto& dot : NewestDots (scope, 10))
         EXPECT_LT (std::abs (dot.y), 0.5f); // the logo is quiet; not the 0.5 input at 1/60 scale
 
+    // Back from the logo, "Pre" shows the dry input's peak again.
     processor.logoPlaying = false;
+    SetParameter (processor, "v_processing_parameter", 0.0f);
     buffer = block();
     processor.processBlock (buffer, midi);
-    EXPECT_NE (processor.scopePeak.load(), peakBefore);
+    EXPECT_FLOAT_EQ (processor.scopePeak.load(), 0.5f);
 }
