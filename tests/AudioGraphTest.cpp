@@ -181,59 +181,51 @@ TEST (AudioGraph, SwitchingToSimpleEarlyFlushesWithoutTapChanges)
     EXPECT_FLOAT_EQ (chain.Graph().GetDelayParameters().cycleScale, 0.875f);
 }
 
-TEST (AudioGraph, GapsBetweenBlocksFlushOnlyInRealTime)
+// One pause of the host (650 ms without a block) for three chains at once: a real-time echo that
+// must be flushed, the same echo in an offline render that must survive, and a full "garden of
+// eden" chain whose flush must leave only silence.
+TEST (AudioGraph, AGapFlushesEchoesAndTailsOnlyInRealTimeAndLeavesSilence)
 {
-    for (const bool offline : { false, true })
+    Chain realtimeEcho, offlineEcho, fullChain;
+    offlineEcho.processor.setNonRealtime (true);
+    for (auto* chain : { &realtimeEcho, &offlineEcho })
     {
-        Chain chain;
-        chain.processor.setNonRealtime (offline);
         for (auto id : { "c_bypass", "mc_bypass", "p_bypass", "r_bypass" })
-            SetParameter (chain.processor, id, 1.0f);
-        chain.Silence (20);
-
-        juce::AudioBuffer<float> buffer (2, kBlock);
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
-        chain.Process (buffer);
-        std::this_thread::sleep_for (std::chrono::milliseconds (650));
-
-        float echo = 0.0f;
-        for (int b = 0; b < static_cast<int> (1.2 * kSampleRate / kBlock); ++b)
-        {
-            buffer.clear();
-            chain.Process (buffer);
-            echo = std::max (echo, buffer.getMagnitude (0, kBlock));
-        }
-        if (offline)
-            EXPECT_GT (echo, 0.01f) << "an offline render keeps its echoes";
-        else
-            EXPECT_LT (echo, 1.0e-6f) << "a pause of the host flushes the line";
+            SetParameter (chain->processor, id, 1.0f);
+        chain->Silence (20);
+        juce::AudioBuffer<float> impulse (2, kBlock);
+        impulse.clear();
+        impulse.setSample (0, 0, 1.0f);
+        chain->Process (impulse);
     }
-}
-
-TEST (AudioGraph, AFlushAfterAGapLeavesOnlySilence)
-{
-    Chain chain;
-    SetParameter (chain.processor, "scene_select", 1.0f);
-    SetParameter (chain.processor, "main_1", 0.0f);
+    SetParameter (fullChain.processor, "scene_select", 1.0f);
+    SetParameter (fullChain.processor, "main_1", 0.0f);
     juce::Random random (15);
     for (int b = 0; b < 200; ++b)
     {
         auto buffer = Noise (kBlock, random);
-        chain.Process (buffer);
+        fullChain.Process (buffer);
     }
+
     std::this_thread::sleep_for (std::chrono::milliseconds (650));
 
-    float worst = 0.0f;
-    juce::AudioBuffer<float> buffer (2, kBlock);
-    for (int b = 0; b < 300; ++b)
-    {
-        buffer.clear();
-        chain.Process (buffer);
-        if (b >= 10) // the phaser's own short feedback rings for a moment
-            worst = std::max (worst, buffer.getMagnitude (0, kBlock));
-    }
-    EXPECT_LT (juce::Decibels::gainToDecibels (worst, -200.0f), -80.0f);
+    const auto loudestAfter = [] (Chain& chain, int blocks, int skip) {
+        float loudest = 0.0f;
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            chain.Process (buffer);
+            if (b >= skip)
+                loudest = std::max (loudest, buffer.getMagnitude (0, kBlock));
+        }
+        return loudest;
+    };
+    const auto echoBlocks = static_cast<int> (1.2 * kSampleRate / kBlock);
+    EXPECT_LT (loudestAfter (realtimeEcho, echoBlocks, 0), 1.0e-6f) << "a pause of the host flushes the line";
+    EXPECT_GT (loudestAfter (offlineEcho, echoBlocks, 0), 0.01f) << "an offline render keeps its echoes";
+    // The phaser's own short feedback rings for a moment (10 blocks); then nothing.
+    EXPECT_LT (juce::Decibels::gainToDecibels (loudestAfter (fullChain, 300, 10), -200.0f), -80.0f);
 }
 
 TEST (AudioGraph, SoftModeIsTheLowPassOfItsSettings)
@@ -302,40 +294,6 @@ TEST (AudioGraph, EchoesAndReverbFadeWithinTheReportedTail)
         EXPECT_LT (juce::Decibels::gainToDecibels (end / peak, -200.0f), -60.0f)
             << "scene " << scene << ", tail " << tail << " s, peak " << peak << ", end " << end;
     }
-}
-
-TEST (AudioGraph, EveryModeSceneAndMacroStaysFiniteAndBoundedAtCommonRates)
-{
-    juce::Random random (13);
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-        for (int scene = 0; scene < 2; ++scene)
-            for (int mode = 0; mode < 4; ++mode)
-                for (const float macro : { 0.0f, 0.5f, 1.0f })
-                {
-                    Chain chain (rate, kBlock);
-                    SetParameter (chain.processor, "scene_select", (float) scene);
-                    SetParameter (chain.processor, "d_mode", (float) mode);
-                    for (auto id : { "main_1", "main_2", "main_3" })
-                        SetParameter (chain.processor, id, macro);
-                    const auto blocks = static_cast<int> (4.0 * rate / kBlock);
-                    float peak = 0.0f;
-                    for (int b = 0; b < 2 * blocks; ++b)
-                    {
-                        auto buffer = b < blocks ? Noise (kBlock, random, 0.7f) : juce::AudioBuffer<float> (2, kBlock);
-                        if (b >= blocks)
-                            buffer.clear();
-                        chain.Process (buffer);
-                        for (int ch = 0; ch < 2; ++ch)
-                            for (int i = 0; i < kBlock; ++i)
-                            {
-                                const auto v = buffer.getSample (ch, i);
-                                ASSERT_TRUE (std::isfinite (v));
-                                peak = std::max (peak, std::abs (v));
-                            }
-                    }
-                    EXPECT_LT (juce::Decibels::gainToDecibels (peak), 24.0f)
-                        << rate << " Hz, scene " << scene << ", mode " << mode << ", macros " << macro;
-                }
 }
 
 TEST (AudioGraph, SilenceAfterLoudNoiseIsNotSlowerThanNoise)

@@ -112,28 +112,14 @@ TEST (State, ParametersChildIsFoundUnderAnyRootAndInAnyCase)
     }
 }
 
-TEST (State, MalformedBlobsAreIgnored)
+// Blobs from damaged or foreign projects: each is refused as a whole and changes nothing. Under
+// AddressSanitizer (`make asan`) this also shows that none is read outside its bytes.
+TEST (State, MalformedBlobsAreRefusedAndChangeNothing)
 {
     AudioPluginAudioProcessor reference;
     SetParameter (reference, "main_2", 0.2f);
     const auto good = SaveState (reference);
 
-    std::vector<juce::MemoryBlock> bad;
-    bad.emplace_back();                                                  // empty
-    bad.emplace_back (good.getData(), 8);                                // header only
-    bad.emplace_back (good.getData(), good.getSize() / 2);               // truncated XML
-    {
-        auto wrongMagic = good;
-        static_cast<char*> (wrongMagic.getData())[0] = 'X';
-        bad.push_back (wrongMagic);
-    }
-    {
-        juce::Random random (42);
-        juce::MemoryBlock garbage (4096);
-        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
-        bad.push_back (garbage);
-    }
-    bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"nan\"/></lnvr_parameters></lnvr_state>"));
     const auto raw = [] (const std::string& text) {
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
@@ -142,23 +128,56 @@ TEST (State, MalformedBlobsAreIgnored)
         out.writeByte (0);
         return out.getMemoryBlock();
     };
-    // Text that is not well-formed UTF-8 (lead bytes without continuation bytes), and markup that
-    // our own blobs never contain after the declaration: the parser over-reads or loops on these.
-    bad.push_back (raw ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters\xd6\xd6\xd6></lnvr_state>"));
-    bad.push_back (raw ("<?xml version=\"1.0\"?><lnvr_state><lnvr_parameters><?xml version=\"1.0\"?><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
-    bad.push_back (raw ("<lnvr_state><!-- x --><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>"));
-    bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"inf\"/></lnvr_parameters></lnvr_state>"));
+    const auto withFirstByte = [&good] (char byte) {
+        auto blob = good;
+        static_cast<char*> (blob.getData())[0] = byte;
+        return blob;
+    };
+    const auto randomBytes = [] {
+        juce::Random random (42);
+        juce::MemoryBlock garbage (4096);
+        random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+        return garbage;
+    };
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases = {
+        { "empty", {} },
+        { "header only", juce::MemoryBlock (good.getData(), 8) },
+        { "truncated XML", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "wrong magic number", withFirstByte ('X') },
+        { "random bytes", randomBytes() },
+        { "NaN value", BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"nan\"/></lnvr_parameters></lnvr_state>") },
+        { "infinite value", BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"inf\"/></lnvr_parameters></lnvr_state>") },
+        // Text that is not well-formed UTF-8 (lead bytes without continuation bytes): JUCE's XML
+        // parser reads past the end of its buffer on these (found by the state fuzzer).
+        { "bad UTF-8 inside a tag", raw ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters\xd6\xd6\xd6></lnvr_state>") },
+        { "bad UTF-8 at the end", raw ("<e>\xff") },
+        { "bad UTF-8 after an open element", raw ("<lnvr_state><lnvr_parameters>\xfe\xff") },
+        { "a lead byte as the last byte", raw ("<lnvr_state><lnvr_parameters><PARAM id=\"trim\" value=\"3\"/>\xc3") },
+        // Markup our own blobs never contain after the declaration: the parser loops on some.
+        { "second XML declaration", raw ("<?xml version=\"1.0\"?><lnvr_state><lnvr_parameters><?xml version=\"1.0\"?><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>") },
+        { "comment", raw ("<lnvr_state><!-- x --><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>") },
+    };
     // Numbers the framework's parsers overflow on: long exponents and integers.
     for (const auto* number : kUnreadableNumbers)
-        bad.push_back (BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"" + juce::String (number) + "\"/></lnvr_parameters></lnvr_state>"));
+        cases.emplace_back (std::string ("unreadable number ") + number,
+                            BlobFromXml ("<lnvr_state><lnvr_parameters><PARAM id=\"main_2\" value=\"" + juce::String (number)
+                                         + "\"/></lnvr_parameters></lnvr_state>"));
 
-    for (size_t i = 0; i < bad.size(); ++i)
+    for (const auto& [name, blob] : cases)
     {
         AudioPluginAudioProcessor processor;
         SetParameter (processor, "main_2", 0.2f);
-        Restore (processor, bad[i]);
-        EXPECT_FLOAT_EQ (processor.parameterTree.main2->get(), 0.2f) << "blob " << i;
-        EXPECT_TRUE (std::isfinite (processor.parameterTree.trim->get())) << "blob " << i;
+        SetParameter (processor, "trim", 3.0f);
+        std::vector<float> before;
+        for (auto* p : processor.getParameters())
+            before.push_back (p->getValue());
+
+        EXPECT_FALSE (processor.RestoreState (blob.getData(), static_cast<int> (blob.getSize()))) << name;
+        std::vector<float> after;
+        for (auto* p : processor.getParameters())
+            after.push_back (p->getValue());
+        EXPECT_EQ (after, before) << name;
     }
 }
 
