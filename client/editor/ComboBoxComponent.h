@@ -10,7 +10,8 @@ class AudioPluginAudioProcessor;
     background; its popup lists "okinawa sunset" and "garden of eden". Covers the whole editor;
     passes clicks to the combo box (the editor further limits them while the disc moves).
     Message thread only. */
-class ComboBoxComponent : public juce::Component
+class ComboBoxComponent : public juce::Component,
+                          private juce::KeyListener
 {
 public:
     explicit ComboBoxComponent (AudioPluginAudioProcessor&);
@@ -21,6 +22,11 @@ public:
     juce::ComboBox comboBox;
 
 private:
+    // From the keyboard the menu opens with Return; the arrow keys, which would switch the scene
+    // behind the disc's back, do nothing.
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+    using juce::Component::keyPressed;
+
     AudioPluginAudioProcessor& processor;
     juce::ComboBoxParameterAttachment attachment;
     CustomLookAndFeel lookAndFeel;

@@ -145,9 +145,23 @@ void CustomLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, boo
     idealWidth = static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text)));
 }
 
-void CustomLookAndFeel::drawComboBox (juce::Graphics&, int, int, bool, int, int, int, int, juce::ComboBox&)
+void CustomLookAndFeel::DrawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, bool round)
 {
-    // Only the box's text label shows, over the background picture.
+    const auto side = std::min (area.getWidth(), area.getHeight());
+    const auto thickness = std::max (1.5f, 0.025f * side);
+    g.setColour (kLabelTextColour.withAlpha (0.9f));
+    if (round) // a circle round the dial's knob and scale, whatever the sprite's aspect
+        g.drawEllipse (area.withSizeKeepingCentre (side, side).reduced (thickness * 0.5f), thickness);
+    else
+        g.drawRoundedRectangle (area.reduced (thickness * 0.5f), 3.0f * thickness, thickness);
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
+{
+    // Only the box's text label shows, over the background picture; and the focus, when it has it.
+    if (box.hasKeyboardFocus (false))
+        DrawFocusRing (g, juce::Rectangle<int> (width, height).toFloat(), false);
 }
 
 void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -203,6 +217,8 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
 
     const auto frame = static_cast<int> (std::floor (static_cast<float> (frameCounts[index] - 1) * sliderPosProportional));
     sheets[index].Draw (g, frame, { x, y, width, height });
+    if (slider.hasKeyboardFocus (false))
+        DrawFocusRing (g, juce::Rectangle<int> (x, y, width, height).toFloat(), true);
 }
 
 int CustomLookAndFeel::getSliderPopupPlacement (juce::Slider&)

@@ -31,6 +31,10 @@ public:
                             const juce::Colour* textColour) override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
+    /** The keyboard focus, drawn over a control in the labels' green: a ring round a dial, a
+        rounded frame round a button or the scene name. */
+    static void DrawFocusRing (juce::Graphics&, juce::Rectangle<float> area, bool round);
+
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;

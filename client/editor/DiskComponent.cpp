@@ -8,6 +8,8 @@ DiskComponent::DiskComponent (juce::Button* eject, juce::Component* tv)
       television (tv)
 {
     setInterceptsMouseClicks (false, false);
+    setTitle ("scene disc");
+    setDescription ("The scene's disc; it ejects while the scene list is open");
     setOpaque (true); // every frame covers the whole disc area
 }
 

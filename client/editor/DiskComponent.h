@@ -17,6 +17,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // A picture to a screen reader: named, described, with nothing to press or set.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image);
+    }
 
     SpriteSheet sheet;
     juce::Button* ejectButton;

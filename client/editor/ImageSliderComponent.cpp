@@ -1,5 +1,7 @@
 #include "ImageSliderComponent.h"
 
+#include "LabelComponent.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -52,6 +54,15 @@ const char* const kMacroTooltips[2][3] = {
       "Reverb evolution over time" },
 };
 
+} // namespace
+
+const char* const ImageSliderComponent::kDialTitles[kNumDials] = {
+    nullptr, nullptr, nullptr, // the macros: their scene's words (UpdateMainParamTooltips)
+    "delay time", "delay width", "delay tape", "compressor threshold", "output trim", "delay wet",
+};
+
+namespace
+{
 const char* const kNoteNames[] = { "1/8 note", "1/4 note", "1/4 note (dotted)", "1/2 note",
                                    "5/8 note", "3/4 note", "7/8 note" };
 
@@ -126,13 +137,20 @@ ImageSliderComponent::ImageSliderComponent (AudioPluginAudioProcessor& p) : proc
         dial.setMouseDragSensitivity (i < 3 ? kMacroDragDistance : kDialDragDistance);
         if (i >= 3)
             dial.setPopupDisplayEnabled (true, true, nullptr, kPopupHoverTimeoutMs);
+        dial.setWantsKeyboardFocus (true);
+        dial.addKeyListener (this);
+        if (kDialTitles[i] != nullptr)
+            dial.setTitle (kDialTitles[i]);
         addAndMakeVisible (dial);
     }
 
     for (size_t i = 0; i < fractions.size(); ++i)
         fractions[i] = { kDials[i].x, kDials[i].y, kDials[i].width, kDials[i].height };
     for (int i = 3; i < kNumDials; ++i)
+    {
         GetDial (i).setTooltip (kDialTooltips[i - 3]);
+        GetDial (i).setDescription (kDialTooltips[i - 3]);
+    }
 
     setInterceptsMouseClicks (false, true);
 }
@@ -140,7 +158,10 @@ ImageSliderComponent::ImageSliderComponent (AudioPluginAudioProcessor& p) : proc
 ImageSliderComponent::~ImageSliderComponent()
 {
     for (auto& dial : dials)
+    {
+        dial.removeKeyListener (this);
         dial.setLookAndFeel (nullptr);
+    }
 
     for (auto& attachment : otherAttachments)
         attachment.reset();
@@ -186,5 +207,26 @@ void ImageSliderComponent::ChangeDelayTimeAttachment (bool synced)
 void ImageSliderComponent::UpdateMainParamTooltips (bool secondScene)
 {
     for (int i = 0; i < 3; ++i)
-        GetDial (i).setTooltip (kMacroTooltips[secondScene ? 1 : 0][i]);
+    {
+        auto& dial = GetDial (i);
+        dial.setTooltip (kMacroTooltips[secondScene ? 1 : 0][i]);
+        dial.setDescription (kMacroTooltips[secondScene ? 1 : 0][i]);
+        // A screen reader names a macro by the word under it.
+        dial.setTitle (LabelComponent::WordFor (secondScene ? 1 : 0, i));
+    }
+}
+
+bool ImageSliderComponent::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
+{
+    // The slider moves itself by a step on the arrow keys; a page is a tenth of the range (or one
+    // step where steps are coarser, as on the synced delay length).
+    const auto page = key == juce::KeyPress::pageUpKey ? 1 : key == juce::KeyPress::pageDownKey ? -1 : 0;
+    auto* dial = dynamic_cast<juce::Slider*> (originatingComponent);
+    if (page == 0 || dial == nullptr || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    const auto range = dial->getRange();
+    const auto step = std::max (dial->getInterval(), range.getLength() / 10.0);
+    dial->setValue (dial->getValue() + page * step, juce::sendNotificationSync);
+    return true;
 }

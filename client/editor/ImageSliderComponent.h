@@ -12,8 +12,11 @@ class AudioPluginAudioProcessor;
 /** The nine sprite-sheet dials: the three macro dials (0 to 2), delay length (3, bound to the
     synced or the unsynced length as "Dly: BPM Sync" says), stereo width, tape, compressor
     threshold, output trim and wet level. Covers the whole editor and places each dial at
-    fractions of its size; takes no clicks itself. Message thread only. */
-class ImageSliderComponent : public juce::Component
+    fractions of its size; takes no clicks itself. Each dial takes the keyboard focus (arrows move
+    it by a step, Page Up and Page Down by a tenth of its range) and carries a title for screen
+    readers. Message thread only. */
+class ImageSliderComponent : public juce::Component,
+                             private juce::KeyListener
 {
 public:
     static constexpr int kNumDials = 9;
@@ -29,8 +32,12 @@ public:
         (milliseconds). */
     void ChangeDelayTimeAttachment (bool synced);
 
-    /** Sets the macro dials' tooltips for the first or the second scene. */
+    /** Sets the macro dials' tooltips, and their accessible titles (the scene's macro words),
+        for the first or the second scene. */
     void UpdateMainParamTooltips (bool secondScene);
+
+    /** Accessible titles of the dials that are not macros (3 to 8). */
+    static const char* const kDialTitles[kNumDials];
 
     juce::Slider& GetDial (int index) noexcept { return dials[static_cast<size_t> (index)]; }
     CustomLookAndFeel& GetLookAndFeel() noexcept { return lookAndFeel; }
@@ -42,6 +49,9 @@ public:
     static juce::String NoteText (double value);
 
 private:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+
     struct Fractions
     {
         double x, y, width, height;

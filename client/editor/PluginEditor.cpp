@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "EditorFocusOrder.h"
+
 #include <cmath>
 
 #include "EmbeddedResources.h"
@@ -156,7 +158,50 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     dials.UpdateMainParamTooltips (scene != 0);
 
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setTitle ("Lunavere");
+
     LayOut();
+}
+
+std::vector<juce::Component*> AudioPluginAudioProcessorEditor::ReadingOrder()
+{
+    const auto button = [this] (int index) -> juce::Component* { return &buttons.GetButton (index); };
+    const auto dial = [this] (int index) -> juce::Component* { return &dials.GetDial (index); };
+    // The scene and its macros, the pictures, the scope's source, the compressor column, the
+    // delay, the phaser, and the output.
+    return { &sceneSelector.comboBox, button (ToggleButtonComponent::kEjectButton), dial (0), dial (1), dial (2),
+             &television, &disc, &vectorscope, button (6), button (7),
+             dial (6), button (5), button (3), button (4), button (0), button (1), button (2), button (16),
+             dial (ImageSliderComponent::kDelayLengthDial), button (12), button (8), button (9), button (10), button (11),
+             dial (4), dial (5), dial (8), button (13), button (14),
+             dial (ImageSliderComponent::kTrimDial), &tooltipToggle };
+}
+
+std::unique_ptr<juce::ComponentTraverser> AudioPluginAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<EditorFocusOrder> (ReadingOrder(), true);
+}
+
+std::unique_ptr<juce::ComponentTraverser> AudioPluginAudioProcessorEditor::createFocusTraverser()
+{
+    return std::make_unique<EditorFocusOrder> (ReadingOrder(), false);
+}
+
+bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // With the window itself focused (just opened, or clicked on its background) Tab enters the
+    // controls at the first one, Shift-Tab at the last.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && hasKeyboardFocus (false))
+    {
+        EditorFocusOrder order (ReadingOrder(), true);
+        auto* first = key.getModifiers().isShiftDown() ? order.getPreviousComponent (this) : order.getNextComponent (this);
+        if (first != nullptr)
+            first->grabKeyboardFocus();
+        return first != nullptr;
+    }
+    return false;
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()

@@ -54,6 +54,14 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void timerCallback (int timerId) override;
 
+    // Keyboard and screen readers: the controls in the window's reading order (EditorFocusOrder),
+    // and Tab from the window itself into that order.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Every control and picture, section by section as the window reads. */
+    std::vector<juce::Component*> ReadingOrder();
+
     // Children, reachable for the host-side checks and the tests.
     DistortedTvComponent& GetTelevision() noexcept { return television; }
     VectorscopeComponent& GetVectorscope() noexcept { return vectorscope; }

@@ -54,6 +54,14 @@ const ButtonArt kButtons[ToggleButtonComponent::kNumButtons] = {
       0.16134201, 0.673231989, 0.0558815598, 0.0313946903, "Reduce high-frequency content" },
 };
 
+// What a screen reader calls each button: the words of its tooltip a user would say.
+const char* const kButtonTitles[ToggleButtonComponent::kNumButtons] = {
+    "reverb bypass", "phaser bypass", "delay bypass", "compressor bypass", "multiband compressor bypass",
+    "auto threshold", "scope dry input", "scope processed output", "simple delay", "two-tap delay",
+    "off-beat delay", "ping-pong delay", "delay tempo sync", "phaser up", "phaser down", "eject scene disc",
+    "soft mode",
+};
+
 int Scale (double fraction, int size)
 {
     return static_cast<int> (std::nearbyint (fraction * size));
@@ -112,13 +120,31 @@ ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : pr
 
     setInterceptsMouseClicks (false, true);
     for (size_t i = 0; i < entries.size(); ++i)
-        entries[i].button.setTooltip (kButtons[i].tooltip);
+    {
+        auto& button = entries[i].button;
+        button.setTooltip (kButtons[i].tooltip);
+        button.setTitle (kButtonTitles[i]);
+        button.setDescription (kButtons[i].tooltip);
+        button.addKeyListener (this);
+    }
+}
+
+bool ToggleButtonComponent::keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent)
+{
+    auto* button = dynamic_cast<juce::Button*> (originatingComponent);
+    if (button == nullptr || ! button->isEnabled() || key != juce::KeyPress::spaceKey)
+        return false;
+    button->triggerClick();
+    return true;
 }
 
 ToggleButtonComponent::~ToggleButtonComponent()
 {
     for (auto& entry : entries)
+    {
+        entry.button.removeKeyListener (this);
         entry.button.setLookAndFeel (nullptr);
+    }
 
     softModeAttachment.reset();
     phaserPatternGroup.reset();

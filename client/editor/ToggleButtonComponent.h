@@ -15,7 +15,8 @@ class AudioPluginAudioProcessor;
     direction) and the momentary eject button (15, unbound; the editor handles its clicks).
     Covers the whole editor and places each button at fractions of its size; takes no clicks
     itself. Message thread only. */
-class ToggleButtonComponent : public juce::Component
+class ToggleButtonComponent : public juce::Component,
+                              private juce::KeyListener
 {
 public:
     static constexpr int kNumButtons = 17;
@@ -40,6 +41,10 @@ public:
     }
 
 private:
+    // Space presses the focused button as Return does (the framework's buttons take Return only).
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+
     AudioPluginAudioProcessor& processor;
     std::array<Entry, kNumButtons> entries;
 

@@ -1,5 +1,7 @@
 #include "ToggleButtonLookAndFeel.h"
 
+#include "CustomLookAndFeel.h"
+
 ToggleButtonLookAndFeel::ToggleButtonLookAndFeel (juce::Image image, int width, int height, bool isMomentary,
                                                   bool isInverted)
     : sheet (std::move (image)),
@@ -32,4 +34,6 @@ void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
 {
     frames.Draw (g, FrameFor (button.getToggleState(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown),
                  button.getLocalBounds());
+    if (button.hasKeyboardFocus (false))
+        CustomLookAndFeel::DrawFocusRing (g, button.getLocalBounds().toFloat(), false);
 }

@@ -9,6 +9,8 @@ ToggleTooltipsButton::ToggleTooltipsButton()
     icon.setInterceptsMouseClicks (false, false);
 
     icon.glyph = BoxIcons::kBxInfoCircle;
+    setTitle ("tooltips");
+    setDescription ("Toggle tooltips");
     UpdateColour();
 
     setLookAndFeel (&lookAndFeel);

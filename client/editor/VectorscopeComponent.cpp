@@ -5,6 +5,8 @@
 VectorscopeComponent::VectorscopeComponent (VectorscopeController& c) : controller (&c)
 {
     setOpaque (false);
+    setTitle ("vectorscope");
+    setDescription ("Stereo image of the dry input or of the processed output");
 }
 
 VectorscopeComponent::~VectorscopeComponent() = default;

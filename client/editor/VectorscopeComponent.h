@@ -14,6 +14,11 @@ public:
     ~VectorscopeComponent() override;
 
     void paint (juce::Graphics&) override;
+    // A picture to a screen reader: named, described, with nothing to press or set.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image);
+    }
 
     /** The 8-bit alpha of history entry `i` (0 = oldest). */
     static juce::uint8 AlphaOf (int i) noexcept;

@@ -115,6 +115,8 @@ DistortedTvComponent::DistortedTvComponent (ParameterTree& parameters, TvMeterin
     renderer.SetParametersChanged();
 
     setOpaque (false);
+    setTitle ("television");
+    setDescription ("A picture of the scene, changing with the macro dials and shaking with the bass");
     openGLContext.setRenderer (&renderer);
     openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL4_1);
     openGLContext.setContinuousRepainting (false); // frames are paced by frameClock

@@ -34,6 +34,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // A picture to a screen reader: named, described, with nothing to press or set.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::image);
+    }
 
     /** Scene shown: 0 "okinawa sunset", 1 "garden of eden" (scene_select index != 0 -> 1). */
     void SetSceneIndex (int sceneIndex);

@@ -57,7 +57,9 @@ inline TextLine renderText (Font& font, const std::string& text, float sizePx, f
     float pen = 0;
     for (unsigned char ch : text)
     {
-        FT_Load_Char (font.face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
+        // Measured as it is drawn below (unhinted): hinted advances are narrower, and the mask
+        // cut off the end of longer lines.
+        FT_Load_Char (font.face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_HINTING);
         pen += (float) font.face->glyph->advance.x / 64.0f + tracking;
     }
     if (! text.empty()) pen -= tracking;
