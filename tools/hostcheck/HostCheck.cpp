@@ -250,6 +250,11 @@ void CheckIdentity (Host& host)
         return;
 
     Report (instance->getName() == "Lunavere", "instance name", instance->getName());
+    // The VST3 validator fails a program list whose program has no name, and hosts show an empty
+    // entry in their preset menus. (JUCE's LV2 host lists no programs: nothing to name there.)
+    if (instance->getNumPrograms() > 0)
+        Report (instance->getNumPrograms() == 1 && instance->getProgramName (0).isNotEmpty(), "one program, with a name",
+                juce::String (instance->getNumPrograms()) + " program(s), the first named " + instance->getProgramName (0).quoted());
 
     const auto params = OwnParameters (*instance);
     Report ((int) params.size() == kNumParameters, "22 parameters of its own",
