@@ -32,9 +32,13 @@ the end of an export, and in the butler's AutomationList::clear_history), and th
 shows later, in malloc while the session is saved or an XML file is read. Here about one stage
 in four with two exports dies so, plug-in or not. A stage that dies from a signal is examined
 with gdb (its core file; where core files do not land in the stage's folder, the stages run
-under gdb): if any frame of the crashing thread lies in the plug-in's library the test fails;
-a crash elsewhere is retried, up to six attempts in all (all six failing by chance: about one
-in a thousand), unless the stage had already written everything ("DAW done").
+under gdb): if the crashing thread runs the plug-in's code the test fails; a crash elsewhere
+is retried, up to six attempts in all (all six failing by chance: about one in a thousand),
+unless the stage had already written everything ("DAW done"). One case in between: glibc's
+allocator aborting on a corrupt heap while the plug-in frees or allocates memory says only
+where the damage was noticed. Ardour prepares the plug-in again on the process thread right
+after each export's ExportGraphBuilder::reset, so its own damage can surface in the plug-in's
+prepare; such a crash is retried once, and fails the test the second time.
 
 Exit status: 0 pass, 1 fail, 77 skipped (no ardour7-lua).
 """
@@ -197,6 +201,7 @@ class Runner:
         # crash collector) stages run under gdb, which prints the backtrace itself.
         self.use_cores = not pattern.startswith("|") and "/" not in pattern
         self.stage_seconds = {}
+        self.suspect_crashes = 0
 
     def prepare_home(self):
         home = self.env["HOME"]
@@ -274,9 +279,16 @@ class Runner:
         elif not self.use_cores and not self.valgrind and "DAW-GDB-FRAME" in out:
             crashed_frames = "\n".join(l for l in out.splitlines() if l.startswith("DAW-GDB-FRAME"))
         if crashed_frames is not None:
-            if os.path.basename(self.library) in crashed_frames:
+            verdict = self.judge(crashed_frames)
+            if verdict == "ours" or (verdict == "detected-in-ours" and self.suspect_crashes > 0):
                 raise RuntimeError(f"stage {name} crashed inside the plug-in:\n{crashed_frames}\n"
                                    f"--- output ---\n{out[-4000:]}")
+            if verdict == "detected-in-ours":
+                self.suspect_crashes += 1
+                log(f"stage {name}: the allocator found a corrupt heap while the plug-in freed or "
+                    f"allocated memory; the damage may be Ardour's (its exports corrupt the heap, "
+                    f"and the plug-in is prepared again right after each export); once is retried, "
+                    f"twice fails")
             if "DAW\tdone" not in proc.stdout:
                 raise StageCrash(crashed_frames)
             # Everything was written; Ardour fell over while leaving.
@@ -285,6 +297,29 @@ class Runner:
         elif proc.returncode != 0 or "DAW FAIL" in out:
             raise RuntimeError(f"stage {name} failed (exit {proc.returncode}):\n{out[-6000:]}")
         return [line.split("\t")[1:] for line in proc.stdout.splitlines() if line.startswith("DAW\t")]
+
+    ALLOCATOR = ("malloc_printerr", "_int_free", "_int_malloc", "_int_realloc", "unlink_chunk",
+                 "malloc_consolidate", "__libc_free", "__GI___libc_free", "__libc_malloc",
+                 "__GI___libc_malloc", "__libc_realloc", "__GI___libc_realloc", "__libc_calloc",
+                 "free_check", "malloc_check", "tcache_double_free_verify")
+
+    def judge(self, frames):
+        """"ours": the crashing thread runs the plug-in's own code (or a library it called) when
+        it dies; "detected-in-ours": glibc's allocator aborted on a corrupt heap while the plug-in
+        freed or allocated memory (whoever corrupted it); "theirs": anything else."""
+        ours = os.path.basename(self.library)
+        stack = [line.split(" ", 3)[3] if line.count(" ") >= 3 else line for line in frames.splitlines()]
+        if not any(ours in f for f in stack):
+            return "theirs"
+        allocator = False
+        for f in stack:
+            if ours in f:
+                return "detected-in-ours" if allocator else "ours"
+            if any(f.startswith(a + " ") for a in self.ALLOCATOR):
+                allocator = True
+            elif not re.search(r"/(libc\.so|libstdc\+\+\.so|libc_malloc_debug\.so)", f):
+                return "ours"  # the plug-in called into another library, which crashed
+        return "ours"
 
     def _frames_from_core(self, core):
         gdb = subprocess.run(["gdb", "-q", "-nx", "-batch", "-ex",
@@ -387,8 +422,14 @@ def main():
     ap.add_argument("--work", help="working folder (default: a temporary one, removed on success)")
     ap.add_argument("--keep", action="store_true", help="keep the working folder")
     ap.add_argument("--valgrind", action="store_true", help="run every stage under valgrind memcheck")
-    ap.add_argument("--periods", default="", help="engine buffer sizes for the exports, e.g. 1024,256")
+    ap.add_argument("--periods", default="",
+                    help="engine buffer sizes for the three exports (first, second, reloaded), "
+                         "e.g. 256,2048,64 ('-' leaves one alone): the plug-in is prepared again "
+                         "while the engine runs (for the memory checks)")
+    ap.add_argument("--rate", type=int, default=48000, help="session sample rate (default 48000)")
     args = ap.parse_args()
+    global RATE, LENGTH, HEAD
+    RATE, LENGTH, HEAD = args.rate, 3 * args.rate, args.rate // 2
 
     if shutil.which("ardour7-lua") is None or not os.path.exists(LUASESSION):
         print("ardour7-lua is not installed (Debian package 'ardour'): skipped")
@@ -422,7 +463,7 @@ def main():
     export_dir = os.path.join(work, "exports")
     for name in ("first", "second", "reloaded"):
         os.makedirs(os.path.join(export_dir, name))
-    common = {"DAW_DIR": session_dir, "DAW_NAME": "daw", "DAW_LENGTH": LENGTH, "DAW_FORMAT": fmt,
+    common = {"DAW_DIR": session_dir, "DAW_NAME": "daw", "DAW_LENGTH": LENGTH, "DAW_RATE": RATE, "DAW_FORMAT": fmt,
               "DAW_PLUGIN": PLUGIN_ID[fmt], "DAW_PRESET": EXPORT_PRESET_ID, "DAW_EXPORT_DIR": export_dir,
               "DAW_PARAMS": ";".join(f"{k}={v!r}" for k, v, _, _ in PARAMS[fmt])}
     failures = []

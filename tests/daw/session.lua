@@ -6,6 +6,7 @@
 --   DAW_STAGE      setup | insert | reload
 --   DAW_DIR        session folder; DAW_NAME session name
 --   DAW_LENGTH     session length in samples (the session range is [0, DAW_LENGTH))
+--   DAW_RATE       session sample rate (default 48000)
 --   DAW_FORMAT     LV2 | VST3; DAW_PLUGIN the plug-in's LV2 URI or VST3 name
 --   DAW_PARAMS     what to set in "insert": "name=value;name=value" (LV2 property URIs with plain
 --                  values, VST3 parameter names with normalized values)
@@ -51,6 +52,7 @@ local stage = env("DAW_STAGE")
 local dir = env("DAW_DIR")
 local name = env("DAW_NAME")
 local length = tonumber(env("DAW_LENGTH"))
+local rate = tonumber(env("DAW_RATE", "48000"))
 local format = env("DAW_FORMAT", "none")
 local keep = {} -- every session object the script touched, alive until os.exit
 
@@ -133,11 +135,9 @@ local function export_all(session)
       -- restarted, so the plug-in is deactivated and prepared again for the new block size.
       local size, rate = string.match(periods[i], "^(%d+)@?(%d*)$")
       if not size then fail("bad DAW_PERIODS item " .. periods[i]) end
-      if AudioEngine:stop(false) ~= 0 then fail("cannot stop the engine") end
       if AudioEngine:set_buffer_size(tonumber(size)) ~= 0 then fail("cannot set buffer size " .. size) end
       if rate ~= "" and AudioEngine:set_sample_rate(tonumber(rate)) ~= 0 then fail("cannot set rate " .. rate) end
-      if AudioEngine:start(false) ~= 0 then fail("cannot restart the engine") end
-      ARDOUR.LuaAPI.usleep(100000)
+      ARDOUR.LuaAPI.usleep(300000)
       report("period", export_name, session:get_block_size(), session:sample_rate())
     end
     -- A fresh exporter for every export (one that has exported writes nothing again); each is
@@ -165,10 +165,10 @@ if stage == "setup" then
   -- A session with one stereo track whose region covers the session range. Ardour 7's Lua has
   -- no headless import, so the region comes from bouncing the (empty) track; the caller then
   -- overwrites its two source files with the input signal.
-  local session = create_session(dir, name, 48000)
+  local session = create_session(dir, name, rate)
   if not session then fail("cannot create the session") end
   keep[#keep + 1] = session
-  if session:nominal_sample_rate() ~= 48000 then fail("session rate " .. session:nominal_sample_rate()) end
+  if session:nominal_sample_rate() ~= rate then fail("session rate " .. session:nominal_sample_rate()) end
   local tracks = session:new_audio_track(2, 2, nil, 1, "Audio", ARDOUR.PresentationInfo.max_order,
                                          ARDOUR.TrackMode.Normal, true)
   keep[#keep + 1] = tracks
@@ -203,7 +203,7 @@ end
 local session = load_session(dir, name)
 if not session then fail("cannot load the session") end
 keep[#keep + 1] = session
-if session:nominal_sample_rate() ~= 48000 then fail("session rate " .. session:nominal_sample_rate()) end
+if session:nominal_sample_rate() ~= rate then fail("session rate " .. session:nominal_sample_rate()) end
 local route = nil
 local track_count = 0
 for t in session:get_tracks():iter() do
