@@ -6,9 +6,9 @@ For one plug-in format (LV2 or VST3), with the bundle of the build tree under te
   setup   a new 48 kHz session ("None (Dummy)" backend) with one stereo track and a region on
           it; the region's two source files are then overwritten with the test input
   insert  the plug-in goes on the track before the fader, two parameters get non-default
-          values, the session range is exported twice in the same process, the session is saved
+          values, the session is saved, then its range is exported twice in the same process
   reload  the session is loaded in a new process: the two values must have come back; it is
-          exported again and saved again
+          saved again (the reloaded plug-in's state) and exported again
 
 Checks:
   - no export holds NaN or infinity; every export is stereo, 48 kHz, as long as the range;
@@ -33,12 +33,17 @@ shows later, in malloc while the session is saved or an XML file is read. Here a
 in four with two exports dies so, plug-in or not. A stage that dies from a signal is examined
 with gdb (its core file; where core files do not land in the stage's folder, the stages run
 under gdb): if the crashing thread runs the plug-in's code the test fails; a crash elsewhere
-is retried, up to six attempts in all (all six failing by chance: about one in a thousand),
+is retried, up to six attempts in all (six such crashes in a row: under one in a thousand),
 unless the stage had already written everything ("DAW done"). One case in between: glibc's
 allocator aborting on a corrupt heap while the plug-in frees or allocates memory says only
 where the damage was noticed. Ardour prepares the plug-in again on the process thread right
 after each export's ExportGraphBuilder::reset, so its own damage can surface in the plug-in's
 prepare; such a crash is retried once, and fails the test the second time.
+
+Memory checks (by hand, see the options): --valgrind runs every stage under memcheck and fails
+on any error whose stack passes through the plug-in's library (Ardour's own errors are listed);
+--periods changes the engine's buffer size while it runs before each export, so the plug-in is
+prepared again with other block sizes; --rate makes the session at another sample rate.
 
 Exit status: 0 pass, 1 fail, 77 skipped (no ardour7-lua).
 """
@@ -57,7 +62,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import uuid
 
 SKIP = 77
 RATE = 48000
@@ -199,7 +203,7 @@ class Runner:
         pattern = open("/proc/sys/kernel/core_pattern").read().strip()
         # Core files land in the stage's folder only with a plain pattern; otherwise (a pipe to a
         # crash collector) stages run under gdb, which prints the backtrace itself.
-        self.use_cores = not pattern.startswith("|") and "/" not in pattern
+        self.use_cores = (not pattern.startswith("|") and "/" not in pattern) or shutil.which("gdb") is None
         self.stage_seconds = {}
         self.suspect_crashes = 0
 
@@ -248,7 +252,7 @@ class Runner:
         script = os.path.join(HERE, "session.lua")
         cmd = [LUASESSION, script]
         if self.valgrind:
-            cmd = self.valgrind + cmd
+            cmd = self.valgrind + [f"--log-file={stage_dir}/valgrind-%p.log"] + cmd
         elif not self.use_cores:
             cmd = ["gdb", "-q", "-nx", "-batch", "-ex", "handle SIGPIPE SIG32 SIG33 SIG34 nostop noprint pass",
                    "-ex", "run", "-ex", "python exec(open(%r).read())" % os.path.join(HERE, "gdb_frames.py"),
@@ -322,6 +326,9 @@ class Runner:
         return "ours"
 
     def _frames_from_core(self, core):
+        if shutil.which("gdb") is None:
+            os.remove(core)
+            return "(gdb is not installed: the crash cannot be examined)"
         gdb = subprocess.run(["gdb", "-q", "-nx", "-batch", "-ex",
                               "python exec(open(%r).read())" % os.path.join(HERE, "gdb_frames.py"),
                               LUASESSION, core],
@@ -413,6 +420,43 @@ def saved_plugin_values(fmt, session_dir):
     return where, values
 
 
+def valgrind_findings(work, library_name):
+    """Reads every stage's memcheck log: prints each error's kind and top frames, and returns a
+    failure for each error whose stack passes through the plug-in's library."""
+    failures = []
+    for log_path in sorted(glob.glob(os.path.join(work, "run", "*", "valgrind-*.log"))):
+        stage = os.path.basename(os.path.dirname(log_path))
+        blocks, current = [], []
+        for line in open(log_path, errors="replace"):
+            text = re.sub(r"^==\d+== ?", "", line.rstrip("\n"))
+            if text.strip() == "":
+                if current:
+                    blocks.append(current)
+                current = []
+            else:
+                current.append(text)
+        if current:
+            blocks.append(current)
+        kinds = re.compile(r"^(Invalid |Conditional jump|Use of uninitialised|Mismatched |Syscall param|"
+                           r"Source and destination overlap|Argument '|.*free\(\) / delete|Process terminating)")
+        # A record may start with the thread's name ("Thread 11 butler:").
+        blocks = [b[1:] if re.match(r"^Thread \d+", b[0]) and len(b) > 1 else b for b in blocks]
+        errors = [b for b in blocks if kinds.match(b[0].lstrip())]
+        summary = next((l for b in blocks for l in b if l.startswith("ERROR SUMMARY")), "no summary")
+        log(f"memcheck, {stage} ({os.path.basename(log_path)}): {summary}")
+        for b in errors:
+            frames = []
+            for l in b[1:]:
+                if not l.strip().startswith(("at ", "by ")):
+                    break
+                frames.append(l.strip())
+            log("    " + b[0].strip() + " | " + " | ".join(frames[:6]))
+            if any(library_name in l for l in b):
+                failures.append(f"memcheck, {stage}: an error in the plug-in's code: {b[0].strip()}\n  "
+                                + "\n  ".join(l.strip() for l in b[1:25]))
+    return failures
+
+
 # --- The test ---------------------------------------------------------------------------------------
 
 def main():
@@ -455,7 +499,7 @@ def main():
     valgrind = None
     if args.valgrind:
         valgrind = ["valgrind", "--tool=memcheck", "--error-exitcode=0", "--num-callers=40",
-                    "--track-origins=no", f"--log-file={work}/valgrind-%p.log"]
+                    "--track-origins=no"]
     runner = Runner(work, fmt, bundle, library, valgrind)
     runner.prepare_home()
 
@@ -559,6 +603,9 @@ def main():
                 failures.append(f"{name} export does not start like the first one: its head differs "
                                 f"by up to {worst_db:.1f} dBFS at {where / RATE:.4f} s (limit -80 dBFS): "
                                 f"the previous export's tail is carried over")
+
+    if args.valgrind:
+        failures += valgrind_findings(work, os.path.basename(library))
 
     for name, seconds in runner.stage_seconds.items():
         log(f"stage {name}: {seconds:.1f} s")
