@@ -13,9 +13,9 @@
 --   DAW_EXPORTS    export names, comma separated, rendered one after another in this stage
 --   DAW_EXPORT_DIR where exports go, each in a folder named after it, which must exist; DAW_PRESET the export preset's id
 --   DAW_PERIODS    optional, "insert" and "reload" only, one item per export, comma separated:
---                  "-" (leave the engine alone), "size" or "size@rate" (engine buffer size in
---                  samples, engine sample rate); the engine is stopped and restarted with them
---                  before that export, so the plug-in is prepared again (the memory checks)
+--                  "-" (leave the engine alone) or an engine buffer size in samples, set before
+--                  that export, so the plug-in is prepared again (the memory checks). (The
+--                  engine's sample rate cannot be changed so: Ardour keeps the session's.)
 --
 -- Ardour 7.3 corrupts its heap when the Lua garbage collector destroys session objects (routes,
 -- processors, exporters) after the session is gone, so this script keeps every such reference
@@ -131,17 +131,17 @@ local function export_all(session)
   local periods = split(env("DAW_PERIODS", ""), ",")
   for i, export_name in ipairs(names) do
     if periods[i] and periods[i] ~= "-" then
-      -- Another engine period ("size" or "size@rate"): the engine is stopped, set up again and
-      -- restarted, so the plug-in is deactivated and prepared again for the new block size.
-      local size, rate = string.match(periods[i], "^(%d+)@?(%d*)$")
-      if not size then fail("bad DAW_PERIODS item " .. periods[i]) end
-      if AudioEngine:set_buffer_size(tonumber(size)) ~= 0 then fail("cannot set buffer size " .. size) end
-      if rate ~= "" and AudioEngine:set_sample_rate(tonumber(rate)) ~= 0 then fail("cannot set rate " .. rate) end
+      -- Another engine buffer size, changed while the engine runs (the dummy backend allows it):
+      -- Ardour deactivates the plug-in, sets it up for the new size and activates it again
+      -- (prepares it), from this thread.
+      local size = tonumber(periods[i])
+      if not size or AudioEngine:set_buffer_size(size) ~= 0 then fail("cannot set buffer size " .. periods[i]) end
       ARDOUR.LuaAPI.usleep(300000)
-      report("period", export_name, session:get_block_size(), session:sample_rate())
+      report("period", export_name, session:get_block_size())
     end
-    -- A fresh exporter for every export (one that has exported writes nothing again); each is
-    -- kept until the process ends (see the top of this file).
+    -- A fresh exporter for every export, set up after the previous export has run (one that has
+    -- exported writes nothing again, and one set up before another export runs writes nothing
+    -- either); each is kept until the process ends (see the top of this file).
     local exporter = session:simple_export()
     keep[#keep + 1] = exporter
     -- One folder per export (the file is named after the session's range, not after the export).
