@@ -282,6 +282,8 @@ class Runner:
                 crashed_frames = f"(no core file; signal {-proc.returncode})"
         elif not self.use_cores and not self.valgrind and "DAW-GDB-FRAME" in out:
             crashed_frames = "\n".join(l for l in out.splitlines() if l.startswith("DAW-GDB-FRAME"))
+        if "DAW FAIL" in out:
+            raise RuntimeError(f"stage {name} failed:\n{out[-6000:]}")
         if crashed_frames is not None:
             verdict = self.judge(crashed_frames)
             if verdict == "ours" or (verdict == "detected-in-ours" and self.suspect_crashes > 0):

@@ -7,11 +7,13 @@
 --   DAW_DIR        session folder; DAW_NAME session name
 --   DAW_LENGTH     session length in samples (the session range is [0, DAW_LENGTH))
 --   DAW_RATE       session sample rate (default 48000)
---   DAW_FORMAT     LV2 | VST3; DAW_PLUGIN the plug-in's LV2 URI or VST3 name
+--   DAW_FORMAT     LV2 | VST3 | none (no plug-in: to see how often Ardour fails by itself);
+--                  DAW_PLUGIN the plug-in's LV2 URI or VST3 name
 --   DAW_PARAMS     what to set in "insert": "name=value;name=value" (LV2 property URIs with plain
 --                  values, VST3 parameter names with normalized values)
 --   DAW_EXPORTS    export names, comma separated, rendered one after another in this stage
---   DAW_EXPORT_DIR where exports go, each in a folder named after it, which must exist; DAW_PRESET the export preset's id
+--   DAW_EXPORT_DIR where exports go, each in a folder named after it, which must exist
+--   DAW_PRESET     the export preset's id
 --   DAW_PERIODS    optional, "insert" and "reload" only, one item per export, comma separated:
 --                  "-" (leave the engine alone) or an engine buffer size in samples, set before
 --                  that export, so the plug-in is prepared again (the memory checks). (The
@@ -59,6 +61,7 @@ local keep = {} -- every session object the script touched, alive until os.exit
 local function fail(msg)
   io.stderr:write("DAW FAIL " .. msg .. "\n")
   io.stderr:flush()
+  AudioEngine:stop(false)
   os.exit(1, false)
 end
 
