@@ -62,7 +62,7 @@ step "package $(basename "$DEB") ($(du -h "$DEB" | cut -f 1))"
 dpkg-deb --info "$DEB" | sed -n '/Package:/,$p'
 
 step "lintian"
-if lintian --fail-on error --no-tag-display-limit "$DEB"; then pass "lintian: no errors"; else fail "lintian reports errors"; fi
+if lintian --fail-on error --tag-display-limit 0 "$DEB" 2>&1 | grep -v 'running with root privileges'; [ "${PIPESTATUS[0]}" -eq 0 ]; then pass "lintian: no errors"; else fail "lintian reports errors"; fi
 took
 
 #---------------------------------------------------------------------------------------------
@@ -94,7 +94,8 @@ touch "$ADMIN/status" "$ADMIN/available"
 # The scratch database knows no other package: dependencies were checked above.
 DPKG=(dpkg --instdir="$ROOT" --admindir="$ADMIN" --log="$SCRATCH/dpkg.log" --force-depends --force-not-root
       --force-script-chrootless)
-check "dpkg -i" "${DPKG[@]}" -i "$DEB"
+# (--force-depends makes dpkg list every dependency as missing: its output goes to a log.)
+check "dpkg -i" bash -c '"$@" > "$0" 2>&1 || { cat "$0"; exit 1; }' "$SCRATCH/dpkg-install.log" "${DPKG[@]}" -i "$DEB"
 took
 
 VST3_BINARY=$(echo "$ROOT"/usr/lib/vst3/Lunavere.vst3/Contents/*-linux/Lunavere.so)
@@ -144,7 +145,7 @@ took
 
 #---------------------------------------------------------------------------------------------
 step "dpkg remove and purge"
-check "dpkg --purge" "${DPKG[@]}" --purge lunavere
+check "dpkg --purge" bash -c '"$@" > "$0" 2>&1 || { cat "$0"; exit 1; }' "$SCRATCH/dpkg-remove.log" "${DPKG[@]}" --purge lunavere
 left=$(find "$ROOT" -mindepth 1 -path "$ROOT/var" -prune -o \( -type f -o -type l -o -iname '*lunavere*' \) -print)
 check "nothing of the package is left${left:+: $left}" test -z "$left"
 took
@@ -174,9 +175,12 @@ for module in "$USER_VST3" "$USER_HOME/.lv2/Lunavere.lv2/libLunavere.so" "$USER_
   check "~/${module#"$USER_HOME"/} -> \$XDG_DATA_HOME/lunavere" \
     probe_finds "$module" "$USER_DATA/lunavere" HOME="$USER_HOME" XDG_DATA_HOME="$USER_DATA" XDG_DATA_DIRS="$SCRATCH/no-data"
 done
-installed_kib=$(cd "$USER_HOME" && du -sk --exclude=./.vst3/Other.vst3 . | cut -f 1)
+# Measured as `du -sh` does (M = MiB), the unit the install's size has always been quoted in.
+installed_kib=$(du -sk "$USER_HOME/.vst3/Lunavere.vst3" "$USER_HOME/.lv2/Lunavere.lv2" "$USER_HOME/.local/bin/Lunavere" \
+                  "$USER_DATA/lunavere" "$USER_DATA/applications/lunavere.desktop" "$USER_DATA/icons" \
+                  "$USER_HOME/.local/share/man" | awk '{ s += $1 } END { print s }')
 echo "user install size: $((installed_kib / 1024)) MiB ($((installed_kib * 1024 / 1000000)) MB)"
-check "user install under 300 MB" test "$((installed_kib * 1024))" -lt 300000000
+check "user install under 300 MiB" test "$installed_kib" -lt $((300 * 1024))
 
 check "uninstall" env "${USER_ENV[@]}" PREFIX= "$REPO/scripts/install.sh" uninstall
 after=$(cd "$USER_HOME" && find . -type f | sort)

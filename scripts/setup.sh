@@ -21,6 +21,7 @@ PACKAGES=(
   libjpeg-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick
+  lintian desktop-file-utils
   debian-archive-keyring
 )
 

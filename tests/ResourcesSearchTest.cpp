@@ -55,8 +55,7 @@ TEST (ResourcesSearch, InstallPrefixIsReadFromTheInstalledBinaryPath)
     };
     for (const auto& c : cases)
     {
-        const auto expected = juce::String (c.prefix).isEmpty() ? juce::File() : juce::File (c.prefix);
-        EXPECT_EQ (expected, InstallPrefixForModule (juce::File (c.module))) << c.module;
+        EXPECT_EQ (juce::String (c.prefix), InstallPrefixForModule (juce::File (c.module)).getFullPathName()) << c.module;
     }
 }
 
@@ -161,13 +160,13 @@ TEST (ResourcesSearch, FirstFolderHoldingBothSceneSetsIsUsed)
         for (const auto& name : juce::StringArray::fromTokens (c.partial, " ", {}))
             ASSERT_TRUE (place (name).getChildFile ("frames_pool").createDirectory());
 
-        EXPECT_EQ (place (c.expected), FindResourcesDirectory (module, environment))
+        EXPECT_EQ (place (c.expected).getFullPathName(), FindResourcesDirectory (module, environment).getFullPathName())
             << "complete: " << c.complete << "; partial: " << c.partial;
     }
 
     // A scene folder that is a file does not count.
     ASSERT_TRUE (place ("home").getChildFile ("frames_pool").createDirectory());
     ASSERT_TRUE (place ("home").getChildFile ("frames_jungle").create());
-    EXPECT_EQ (place ("bundle"), FindResourcesDirectory (module, environment));
+    EXPECT_EQ (place ("bundle").getFullPathName(), FindResourcesDirectory (module, environment).getFullPathName());
     root.deleteRecursively();
 }
