@@ -33,7 +33,7 @@ ASAN_FILTER  ?= -*NotSlowerThan*:Resources.SceneSetsAreCompleteAndDecode
 # The tests that run several threads at once: ThreadSanitizer's share of the suite.
 TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*:TvSceneLoading.*
 
-.PHONY: all setup configure build demo test bench install clean asan tsan fuzz soak
+.PHONY: all setup configure build demo test bench install uninstall package package-test clean asan tsan fuzz soak
 
 all: build
 
@@ -64,16 +64,29 @@ bench: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target lunavere-bench
 	$(BUILD_DIR)/bin/lunavere-bench --benchmark_counters_tabular=true
 
+# `make install` installs for the user (~/.vst3, ~/.lv2, ~/.local/bin, ~/.local/share/lunavere,
+# a desktop entry and icon); `make install PREFIX=/usr` (or /usr/local) for the whole system,
+# DESTDIR honoured. `make uninstall` (with the same PREFIX) removes exactly what was installed.
+# See scripts/install.sh and cmake/Install.cmake.
+PREFIX ?=
 install: build
-	mkdir -p $(HOME)/.vst3 $(HOME)/.lv2 $(HOME)/.local/bin
-	rm -rf $(HOME)/.vst3/Lunavere.vst3 $(HOME)/.lv2/Lunavere.lv2
-	cp -a $(ARTEFACTS)/VST3/Lunavere.vst3 $(HOME)/.vst3/
-	cp -a $(ARTEFACTS)/LV2/Lunavere.lv2 $(HOME)/.lv2/
-	cp -a $(ARTEFACTS)/Standalone/Lunavere $(HOME)/.local/bin/Lunavere
-	@if [ -d $(ARTEFACTS)/Standalone/Resources ]; then \
-		rm -rf $(HOME)/.local/bin/Resources; \
-		cp -a $(ARTEFACTS)/Standalone/Resources $(HOME)/.local/bin/Resources; fi
-	@echo "installed into ~/.vst3, ~/.lv2 and ~/.local/bin"
+	BUILD_DIR=$(BUILD_DIR) PREFIX=$(PREFIX) scripts/install.sh install
+
+uninstall:
+	BUILD_DIR=$(BUILD_DIR) PREFIX=$(PREFIX) scripts/install.sh uninstall
+
+# The Debian package (cmake/Package.cmake), written to $(BUILD_DIR)/package/lunavere_<version>_<arch>.deb.
+package: build
+	rm -f $(BUILD_DIR)/package/*.deb
+	cd $(BUILD_DIR) && cpack -G DEB --config CPackConfig.cmake
+	@ls -l $(BUILD_DIR)/package/*.deb
+
+# Checks the package: lintian, its dependencies against this system, then installs it with dpkg
+# into a scratch root, runs the host check on the installed plug-ins, checks that every format
+# finds the installed scene pictures, removes it and checks that nothing is left. Also a user
+# install and uninstall into a scratch home. Leaves the machine's own folders alone.
+package-test: package
+	BUILD_DIR=$(BUILD_DIR) scripts/package-test.sh
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over the whole test suite.
 $(ASAN_DIR)/CMakeCache.txt:

@@ -22,6 +22,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick
   ardour gdb
+  lintian desktop-file-utils
   debian-archive-keyring
 )
 
