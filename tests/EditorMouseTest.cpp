@@ -45,10 +45,11 @@ struct EditorMouse : ::testing::Test
             harness.processor->removeListener (&ears);
     }
 
-    /** One mouse event at `point` (editor coordinates) with the left button held or not. */
+    /** One mouse event at `point` (editor coordinates) with the left button held or not. Only
+        the window hears it: the X pointer stays where it is, so tests running beside this one
+        on the same display are not disturbed (presses and drags need no real pointer). */
     void Send (juce::Point<int> point, bool buttonDown)
     {
-        juce::Desktop::setMousePosition (editor->localPointToGlobal (point));
         editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(),
                                              buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
                                                         : juce::ModifierKeys(),
