@@ -19,6 +19,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     CreateWindowManagerAtoms(); // before anything opens the display: windows under a bare Xvfb
+    LoadAndPinGlDriverForLeakChecks(); // before the first TV's probe can load and unload it
     juce::ScopedJuceInitialiser_GUI juce;
     testing::UnitTest::GetInstance()->listeners().Append (new PinGlDriversAfterEachTest); // owned by gtest
     return RUN_ALL_TESTS();
