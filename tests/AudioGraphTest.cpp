@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <time.h>
+#include <vector>
 
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
@@ -10,13 +12,16 @@ namespace
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlock = 512;
 
-/** A prepared processor whose graph the tests drive block by block. */
+/** A prepared processor whose graph the tests drive block by block. It renders offline unless a
+    test asks for real time: in real time a pause of more than 500 ms between two blocks (a loaded
+    machine can make one) flushes the delay and the reverb, and only the tests of that flush want it. */
 struct Chain
 {
-    explicit Chain (double sampleRate = kSampleRate, int block = kBlock)
+    explicit Chain (double sampleRate = kSampleRate, int block = kBlock, bool realtime = false)
         : blockSize (block)
     {
         processor.setPlayHead (&playHead);
+        processor.setNonRealtime (! realtime);
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
@@ -186,8 +191,7 @@ TEST (AudioGraph, SwitchingToSimpleEarlyFlushesWithoutTapChanges)
 // eden" chain whose flush must leave only silence.
 TEST (AudioGraph, AGapFlushesEchoesAndTailsOnlyInRealTimeAndLeavesSilence)
 {
-    Chain realtimeEcho, offlineEcho, fullChain;
-    offlineEcho.processor.setNonRealtime (true);
+    Chain realtimeEcho (kSampleRate, kBlock, true), offlineEcho, fullChain (kSampleRate, kBlock, true);
     for (auto* chain : { &realtimeEcho, &offlineEcho })
     {
         for (auto id : { "c_bypass", "mc_bypass", "p_bypass", "r_bypass" })
@@ -298,7 +302,14 @@ TEST (AudioGraph, EchoesAndReverbFadeWithinTheReportedTail)
 
 TEST (AudioGraph, SilenceAfterLoudNoiseIsNotSlowerThanNoise)
 {
-    // Denormals in decaying feedback paths would make the silent minute far slower.
+    // Denormals in decaying feedback paths would make the silence far slower. Each side is timed
+    // in this thread's own CPU time, so other work on the machine does not count, and the best of
+    // three runs is kept, so one run slowed by cache or frequency changes does not decide.
+    const auto threadSeconds = [] {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+    };
     for (const int scene : { 0, 1 })
     {
         Chain chain;
@@ -306,18 +317,29 @@ TEST (AudioGraph, SilenceAfterLoudNoiseIsNotSlowerThanNoise)
         for (auto id : { "main_1", "main_2", "main_3" })
             SetParameter (chain.processor, id, 1.0f);
         juce::Random random (14);
-        const auto blocks = static_cast<int> (60.0 * kSampleRate / kBlock);
-        const auto timeOf = [&] (bool noise) {
-            const auto start = juce::Time::getHighResolutionTicks();
+        std::vector<juce::AudioBuffer<float>> noise;
+        for (int b = 0; b < 100; ++b)
+            noise.push_back (Noise (kBlock, random, 0.7f));
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        const auto blocks = static_cast<int> (20.0 * kSampleRate / kBlock);
+        const auto timeOf = [&] (bool loud) {
+            const auto start = threadSeconds();
             for (int b = 0; b < blocks; ++b)
             {
-                auto buffer = Noise (kBlock, random, noise ? 0.7f : 0.0f);
+                if (loud)
+                    buffer.makeCopyOf (noise[static_cast<size_t> (b) % noise.size()], true);
+                else
+                    buffer.clear();
                 chain.Process (buffer);
             }
-            return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+            return threadSeconds() - start;
         };
-        const auto noiseSeconds = timeOf (true);
-        const auto silenceSeconds = timeOf (false);
+        auto noiseSeconds = 1.0e9, silenceSeconds = 1.0e9;
+        for (int run = 0; run < 3; ++run) // each silence follows loud noise
+        {
+            noiseSeconds = std::min (noiseSeconds, timeOf (true));
+            silenceSeconds = std::min (silenceSeconds, timeOf (false));
+        }
         EXPECT_LT (silenceSeconds, 3.0 * noiseSeconds) << "scene " << scene << ": noise " << noiseSeconds << " s, silence " << silenceSeconds << " s";
     }
 }

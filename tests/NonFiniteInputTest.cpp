@@ -55,6 +55,9 @@ struct Harness
     Harness (int scene, int delayMode)
     {
         processor.setPlayHead (&playHead);
+        // Offline: in real time a pause of over 500 ms between blocks on a loaded machine would
+        // flush the echoes and the tail that these tests listen for.
+        processor.setNonRealtime (true);
         SetParameter (processor, "scene_select", static_cast<float> (scene));
         SetParameter (processor, "d_mode", static_cast<float> (delayMode));
         processor.prepareToPlay (kSampleRate, kBlock);
