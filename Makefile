@@ -30,6 +30,9 @@ SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
 # Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out,
 # and the check of the generated scene pictures, which `make asan` does not build (`make test` does).
 ASAN_FILTER  ?= -*NotSlowerThan*:Resources.SceneSetsAreCompleteAndDecode
+# `make asan` runs one test suite per process, ASAN_JOBS at a time on one X server (most tests keep
+# one core busy); each process ends with its own leak check. ASAN_JOBS=1 runs them one by one.
+ASAN_JOBS    ?= $(JOBS)
 # The tests that run several threads at once: ThreadSanitizer's share of the suite.
 TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*:TvSceneLoading.*
 
@@ -96,7 +99,8 @@ $(ASAN_DIR)/CMakeCache.txt:
 asan: setup $(ASAN_DIR)/CMakeCache.txt
 	$(BUILD_LOCK) cmake --build $(ASAN_DIR) -j $(JOBS) --target lunavere_tests
 	@mkdir -p $(ASAN_DIR)/test-tmp
-	cd $(ASAN_DIR) && $(call SAN_ENV,$(ASAN_DIR)) $(XVFB) tests/lunavere_tests --gtest_filter='$(ASAN_FILTER)'
+	cd $(ASAN_DIR) && $(call SAN_ENV,$(ASAN_DIR)) $(XVFB) \
+		$(CURDIR)/tests/sanitizers/run-in-parts $(ASAN_JOBS) tests/lunavere_tests '$(ASAN_FILTER)'
 
 # ThreadSanitizer over the threaded tests.
 $(TSAN_DIR)/CMakeCache.txt:
