@@ -60,7 +60,7 @@ probe_finds() {
 
 #---------------------------------------------------------------------------------------------
 step "package $(basename "$DEB") ($(du -h "$DEB" | cut -f 1))"
-dpkg-deb --info "$DEB" | sed -n '/Package:/,$p'
+dpkg-deb --field "$DEB"
 
 step "lintian"
 if lintian --fail-on error --tag-display-limit 0 "$DEB" 2>&1 | grep -v 'running with root privileges'; [ "${PIPESTATUS[0]}" -eq 0 ]; then pass "lintian: no errors"; else fail "lintian reports errors"; fi
