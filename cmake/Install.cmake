@@ -26,6 +26,34 @@ set(_lv2_bundle "$<GENEX_EVAL:$<TARGET_PROPERTY:Lunavere_LV2,JUCE_PLUGIN_ARTEFAC
 set(_packaging ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(_generated ${CMAKE_BINARY_DIR}/packaging)
 
+# Strips installed binaries (paths relative to the prefix, wildcards allowed) when the install is
+# asked to strip (`cmake --install --strip`, CPack's CPACK_STRIP_FILES), as Debian's tools do:
+# symbols not needed for linking and the .comment section go. install(DIRECTORY) does not strip,
+# and install(TARGETS) keeps .comment.
+function(_lunavere_strip component)
+    set(paths "")
+    set(options "")
+    foreach(argument IN LISTS ARGN)
+        if(argument STREQUAL "EXCLUDE_FROM_ALL")
+            list(APPEND options ${argument})
+        else()
+            string(APPEND paths " \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${argument}\"")
+        endif()
+    endforeach()
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            file(GLOB _binaries ${paths})
+            foreach(_binary IN LISTS _binaries)
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment \"\${_binary}\"
+                                RESULT_VARIABLE _rc)
+                if(NOT _rc EQUAL 0)
+                    message(FATAL_ERROR \"cannot strip \${_binary}\")
+                endif()
+            endforeach()
+        endif()"
+        COMPONENT ${component} ${options})
+endfunction()
+
 # The bundles as built, without the scene pictures linked into them.
 function(_lunavere_install_bundles component vst3_destination lv2_destination)
     set(options ${ARGN})
@@ -36,20 +64,10 @@ function(_lunavere_install_bundles component vst3_destination lv2_destination)
     # The LV2 bundle's Resources folder holds nothing but the pictures.
     install(DIRECTORY "${_lv2_bundle}" DESTINATION "${lv2_destination}" COMPONENT ${component} ${options}
             PATTERN "Resources" EXCLUDE)
-    # install(DIRECTORY) does not strip; the binaries are stripped as install(TARGETS) would.
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            file(GLOB _binaries
-                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vst3_destination}/Lunavere.vst3/Contents/*/Lunavere.so\"
-                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${lv2_destination}/Lunavere.lv2/libLunavere.so\")
-            foreach(_binary IN LISTS _binaries)
-                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_binary}\" RESULT_VARIABLE _rc)
-                if(NOT _rc EQUAL 0)
-                    message(FATAL_ERROR \"cannot strip \${_binary}\")
-                endif()
-            endforeach()
-        endif()"
-        COMPONENT ${component} ${options})
+    _lunavere_strip(${component}
+        "${vst3_destination}/Lunavere.vst3/Contents/*/Lunavere.so"
+        "${lv2_destination}/Lunavere.lv2/libLunavere.so"
+        ${options})
 endfunction()
 
 # The scene pictures, the desktop entry and its icon. `data` is the data folder (share, or
@@ -71,6 +89,13 @@ _lunavere_install_bundles(user-plugins .vst3 .lv2 EXCLUDE_FROM_ALL)
 _lunavere_install_data(user-data user-data "" EXCLUDE_FROM_ALL)
 
 install(TARGETS Lunavere_Standalone RUNTIME DESTINATION bin COMPONENT standalone)
+_lunavere_strip(standalone bin/Lunavere)
+
+# The shipped binaries resolve every symbol when loaded and keep their relocations read-only
+# (a plug-in with a missing symbol then fails to load at once, not in the middle of a session).
+foreach(format VST3 LV2 Standalone)
+    target_link_options(Lunavere_${format} PRIVATE "LINKER:-z,relro,-z,now")
+endforeach()
 
 # Documents, compressed as Debian wants them: the manual page, the changelog (its entry carries
 # the version from cmake/Version.cmake) and the copyright file.

@@ -112,16 +112,19 @@ do_install() {
     manifests+=("$BUILD_DIR/install_manifest.txt")
   fi
   mkdir -p "$(dirname "$MANIFEST")"
-  # CMake's manifests end without a newline.
-  { for component in "${manifests[@]}"; do cat "$component"; echo; done; echo "$MANIFEST"; } | grep -v '^$' > "$MANIFEST.new"
+  # CMake's manifests end without a newline, and leave DESTDIR out of the paths.
+  { for component in "${manifests[@]}"; do cat "$component"; echo; done; } \
+    | awk -v root="$DESTDIR" 'NF { print root $0 }' > "$MANIFEST.new"
+  echo "$MANIFEST" >> "$MANIFEST.new"
   mv -f -- "$MANIFEST.new" "$MANIFEST"
   local size
-  size=$(grep -v '^$' "$MANIFEST" | tr '\n' '\0' | du -ch --files0-from=- 2>/dev/null | tail -n 1 | cut -f 1)
+  size=$(tr '\n' '\0' < "$MANIFEST" | du -ch --files0-from=- 2>/dev/null | tail -n 1 | cut -f 1) || size="?"
   if [ "$MODE" = user ]; then
     printf 'installed Lunavere (%s): ~/.vst3/Lunavere.vst3, ~/.lv2/Lunavere.lv2, ~/.local/bin/Lunavere,\n' "$size"
     printf '  scene pictures in %s/lunavere; `make uninstall` removes it\n' "$DATA"
   else
-    printf 'installed Lunavere (%s) under %s%s; `make uninstall PREFIX=%s` removes it\n' "$size" "$DESTDIR" "$PREFIX" "$PREFIX"
+    printf 'installed Lunavere (%s) under %s%s; `make uninstall %sPREFIX=%s` removes it\n' \
+      "$size" "$DESTDIR" "$PREFIX" "${DESTDIR:+DESTDIR=$DESTDIR }" "$PREFIX"
   fi
 }
 

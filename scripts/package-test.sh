@@ -10,8 +10,9 @@
 #      with an empty home and no system data folders, so only the installed prefix can match);
 #   5. lunavere-hostcheck loads the installed VST3 and LV2 (scan, identity, editor with its TV);
 #   6. dpkg removes it, and nothing of it is left;
-#   7. a user install into a scratch home holding other plug-ins: layout, size under 300 MB,
-#      pictures found from ~/.vst3; then uninstall leaves exactly the other files.
+#   7. a user install into a scratch home holding other plug-ins: layout, size under 300 MiB,
+#      pictures found from ~/.vst3; then uninstall leaves exactly the other files;
+#   8. `make install PREFIX=/usr` into a scratch DESTDIR, and its uninstall.
 #
 #   BUILD_DIR  the build tree with the package in package/ (default: build)
 #   LUNAVERE_PACKAGE_TEST_KEEP=1 keeps the scratch folder
@@ -59,7 +60,7 @@ probe_finds() {
 
 #---------------------------------------------------------------------------------------------
 step "package $(basename "$DEB") ($(du -h "$DEB" | cut -f 1))"
-dpkg-deb --info "$DEB" | sed -n '/Package:/,$p'
+dpkg-deb --field "$DEB"
 
 step "lintian"
 if lintian --fail-on error --tag-display-limit 0 "$DEB" 2>&1 | grep -v 'running with root privileges'; [ "${PIPESTATUS[0]}" -eq 0 ]; then pass "lintian: no errors"; else fail "lintian reports errors"; fi
@@ -187,6 +188,20 @@ after=$(cd "$USER_HOME" && find . -type f | sort)
 check "uninstall leaves exactly the other files" test "$before" = "$after"
 left=$(find "$USER_HOME" -name 'Lunavere*' -o -name 'lunavere*')
 check "no folder of ours left${left:+: $left}" test -z "$left"
+took
+
+#---------------------------------------------------------------------------------------------
+step "system install and uninstall (PREFIX=/usr, into a scratch DESTDIR)"
+STAGE="$SCRATCH/stage"
+mkdir -p "$STAGE/usr/share/applications"
+echo other > "$STAGE/usr/share/applications/other.desktop"
+SYSTEM_ENV=(DESTDIR="$STAGE" PREFIX=/usr BUILD_DIR="$BUILD_DIR")
+check "install" env "${SYSTEM_ENV[@]}" "$REPO/scripts/install.sh" install
+check "the layout of the package" test -f "$STAGE/usr/lib/lv2/Lunavere.lv2/manifest.ttl" -a -f "$STAGE/usr/bin/Lunavere" \
+  -a -d "$STAGE/usr/share/lunavere/frames_jungle" -a -f "$STAGE/usr/share/doc/lunavere/copyright"
+check "uninstall" env "${SYSTEM_ENV[@]}" "$REPO/scripts/install.sh" uninstall
+left=$(find "$STAGE" \( -type f -o -iname '*lunavere*' \) ! -path "$STAGE/usr/share/applications/other.desktop")
+check "nothing of ours left${left:+: $left}" test -z "$left"
 took
 
 printf '\npackage-test: %s, %d failure(s) in %d s\n' "$([ $failures -eq 0 ] && echo OK || echo FAILED)" \
