@@ -288,6 +288,24 @@ TEST_F (TvSceneLoading, NoPictureIsRequestedWhileTheDiscIsOut)
     ExpectShowsCard (renderer.GetFrameImageCopy(), Card::loading);
 }
 
+TEST_F (TvSceneLoading, WithoutAnyPictureTheLoadingCardShows)
+{
+    // An install without the scene pictures (or one still decoding the first): the window opens
+    // on the loading card, not on an empty screen, and stays there; nothing fails.
+    renderer.SetParametersChanged();
+    renderer.ComposeFrame();
+    ASSERT_TRUE (WaitForSceneJobs (renderer));
+    EXPECT_FALSE (renderer.GetSceneImageCopy().isValid());
+    ExpectShowsCard (renderer.GetFrameImageCopy(), Card::loading);
+    renderer.ComposeFrame();
+    ExpectShowsCard (renderer.GetFrameImageCopy(), Card::loading);
+
+    // The first picture that arrives replaces it.
+    renderer.InstallSceneImage (MakePicture (288, 162, [] (int, int) { return juce::Colours::red; }));
+    renderer.ComposeFrame();
+    EXPECT_EQ (renderer.GetFrameImageCopy().getPixelAt (kW / 2, kH / 2), juce::Colours::red);
+}
+
 TEST_F (TvSceneLoading, FrameShowsCardsOverTheLastPictureAndScenesStretchedOverTheWholeFrame)
 {
     const auto isTransparent = [] (juce::Colour c) { return c.getAlpha() == 0; };

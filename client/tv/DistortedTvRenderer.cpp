@@ -287,6 +287,15 @@ void DistortedTvRenderer::ComposeFrameLocked()
         return;
     }
 
+    // No picture yet (still decoding, or none installed where the TV looks): the loading card,
+    // as during a scene change, rather than an empty screen.
+    if (! sceneImage.isValid() && lastShown == Shown::nothing)
+    {
+        drawCard (loadingCard);
+        markComposed (Shown::loading);
+        return;
+    }
+
     if (sceneImage.isValid() && (lastShown != Shown::scene || composedSceneVersion != sceneImageVersion))
     {
         juce::Graphics g (frameImage);
