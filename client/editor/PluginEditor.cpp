@@ -167,6 +167,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
 std::vector<juce::Component*> AudioPluginAudioProcessorEditor::ReadingOrder()
 {
+    if (closing)
+        return {};
+
     const auto button = [this] (int index) -> juce::Component* { return &buttons.GetButton (index); };
     const auto dial = [this] (int index) -> juce::Component* { return &dials.GetDial (index); };
     // The scene and its macros, the pictures, the scope's source, the compressor column, the
@@ -206,6 +209,12 @@ bool AudioPluginAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
 {
+    // A focused control that goes with the members below would pass the focus on, and the
+    // framework would ask for the reading order while half of it is destroyed.
+    closing = true;
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+
     stopTimer (kMeterTimer);
     stopTimer (kVectorscopeTimer);
     stopTimer (kDiscTimer);

@@ -122,6 +122,7 @@ private:
     juce::Label tooltipStatusLabel;
     ToggleTooltipsButton tooltipToggle;
     bool lastSceneMenuState = false;
+    bool closing = false; // set first thing in the destructor: no focus walks any more
     bool lastSceneMenuRequest = false;
     bool lastDelaySync = true;
 
