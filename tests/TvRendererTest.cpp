@@ -226,7 +226,10 @@ TEST_F (TvRenderer, DISABLED_ChildProcessWithoutOpenGl41)
     EXPECT_EQ (r.GetNumProgramBuilds(), 0);
     EXPECT_FALSE (w.tv.GetOpenGLContext().isAttached());
 
-    // The component now composes the frame itself, requests included.
+    // The component now composes the frame itself, requests included. The request made at
+    // construction is taken by the component's first compose (its timer): wait until it has been
+    // taken and its job has finished, or its null picture (no files here) could land after ours.
+    ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return ! r.HasParametersChanged(); }));
     ASSERT_TRUE (WaitForSceneJobs (r));
     r.InstallSceneImage (Quadrants());
     PumpTvMessages (200);
