@@ -212,7 +212,7 @@ class Runner:
         export_dir = os.path.join(self.env["XDG_CONFIG_HOME"], "ardour7", "export")
         os.makedirs(export_dir, exist_ok=True)
         with open(os.path.join(export_dir, "daw-test-float.format"), "w") as f:
-            f.write(EXPORT_FORMAT.format(id=EXPORT_FORMAT_ID))
+            f.write(float_wav_export_format(EXPORT_FORMAT_ID))
         with open(os.path.join(export_dir, "daw-test.preset"), "w") as f:
             f.write(EXPORT_PRESET.format(id=EXPORT_PRESET_ID, format_id=EXPORT_FORMAT_ID))
         if self.fmt == "LV2":
@@ -340,27 +340,26 @@ class Runner:
         return frames or f"(gdb found no frames)\n{gdb.stdout[-2000:]}{gdb.stderr[-2000:]}"
 
 
-EXPORT_FORMAT = """<?xml version="1.0" encoding="UTF-8"?>
-<ExportFormatSpecification name="DAW test float WAV" id="{id}" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
-  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
-  <SampleRate rate="1"/>
-  <SRCQuality quality="SRC_SincBest"/>
-  <EncodingOptions>
-    <Option name="sample-format" value="SF_Float"/>
-    <Option name="dithering" value="D_None"/>
-    <Option name="tag-metadata" value="false"/>
-    <Option name="tag-support" value="false"/>
-    <Option name="broadcast-info" value="false"/>
-  </EncodingOptions>
-  <Processing>
-    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
-    <Silence>
-      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></Start>
-      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
-    </Silence>
-  </Processing>
-</ExportFormatSpecification>
-"""
+# Ardour's own 32-bit float WAV export format, as it ships it; the test's copy gets its own name and
+# id and leaves out the broadcast chunk (plain float WAV files are what the checks read).
+ARDOUR_FLOAT_WAV_FORMAT = "/usr/share/ardour7/export/BWAV 32float Export.format"
+
+
+def float_wav_export_format(format_id):
+    """The export format file the test's preset points at, derived from Ardour's shipped one."""
+    import xml.etree.ElementTree as ET
+    tree = ET.parse(ARDOUR_FLOAT_WAV_FORMAT)
+    root = tree.getroot()
+    root.set("name", "DAW test float WAV")
+    root.set("id", format_id)
+    for option in root.iter("Option"):
+        if option.get("name") == "broadcast-info":
+            option.set("value", "false")
+    encoding = root.find("Encoding")
+    if encoding is not None:
+        encoding.set("name", "WAV")
+    return ET.tostring(root, encoding="unicode", xml_declaration=True)
+
 
 EXPORT_PRESET = """<?xml version="1.0" encoding="UTF-8"?>
 <ExportPreset id="{id}" name="DAW test">
