@@ -26,21 +26,16 @@ std::unique_ptr<Parameter> Make (Parameter*& handle, const char* id, const char*
     The framework's own linear range passes a NaN from the host (VST3 sends doubles, LV2 floats,
     neither is checked) straight through to get(), and from there into the effect chain, the
     trim glide and the window's integer casts. This one maps NaN to the start of the range and
-    converts and snaps every other value exactly as the framework's linear range does. */
+    leaves every other value to the framework's linear range. */
 inline juce::NormalisableRange<float> Range (float start, float end, float interval = 0.0f)
 {
+    const juce::NormalisableRange<float> linear { start, end, interval, 1.0f };
     juce::NormalisableRange<float> range {
         start,
         end,
-        [] (float s, float e, float proportion) { return s + (e - s) * proportion; },
-        [] (float s, float e, float value) { return (value - s) / (e - s); },
-        [interval] (float s, float e, float value) {
-            if (std::isnan (value))
-                return s;
-            if (interval > 0.0f)
-                value = s + interval * std::floor ((value - s) / interval + 0.5f);
-            return (value <= s || e <= s) ? s : (value >= e ? e : value);
-        }
+        [linear] (float, float, float proportion) { return linear.convertFrom0to1 (proportion); },
+        [linear] (float, float, float value) { return linear.convertTo0to1 (value); },
+        [linear] (float s, float, float value) { return std::isnan (value) ? s : linear.snapToLegalValue (value); }
     };
     range.interval = interval; // for the controls that step through it
     return range;
