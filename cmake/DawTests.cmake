@@ -17,11 +17,7 @@ if(NOT LUNAVERE_PYTHON3)
 endif()
 
 foreach(format LV2 VST3)
-    if(format STREQUAL "VST3")
-        set(bundle "$<TARGET_FILE_DIR:Lunavere_VST3>/../..")
-    else()
-        set(bundle "$<TARGET_FILE_DIR:Lunavere_LV2>")
-    endif()
+    lunavere_bundle_path(${format} bundle)
     add_test(NAME DawSession.${format}
              COMMAND ${LUNAVERE_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/daw/daw_session_test.py
                      ${format} ${bundle} --work ${CMAKE_BINARY_DIR}/daw-test/${format})

@@ -44,13 +44,8 @@ set_target_properties(lunavere-hostcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 add_dependencies(lunavere-hostcheck Lunavere_VST3 Lunavere_LV2 lunavere-render)
 
 if(NOT DEFINED LUNAVERE_BUILD_TESTS OR LUNAVERE_BUILD_TESTS) # the option is declared after this file
-    # The VST3 library sits in Lunavere.vst3/Contents/<arch>-linux; the LV2 one in Lunavere.lv2.
     foreach(format VST3 LV2)
-        if(format STREQUAL "VST3")
-            set(bundle "$<TARGET_FILE_DIR:Lunavere_VST3>/../..")
-        else()
-            set(bundle "$<TARGET_FILE_DIR:Lunavere_LV2>")
-        endif()
+        lunavere_bundle_path(${format} bundle)
         add_test(NAME HostCheck.${format}
                  COMMAND lunavere-hostcheck ${format} ${bundle})
         # HOME points at an empty folder: JUCE's LV2 host also loads ~/.lv2, where an installed

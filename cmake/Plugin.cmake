@@ -61,3 +61,13 @@ function(lunavere_link_core target)
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Lunavere,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Lunavere,COMPILE_DEFINITIONS>)
 endfunction()
+
+# The built bundle of a format (VST3 or LV2), as a generator expression for tests that load it:
+# the VST3 library sits in Lunavere.vst3/Contents/<arch>-linux, the LV2 one in Lunavere.lv2.
+function(lunavere_bundle_path format out_var)
+    if(format STREQUAL "VST3")
+        set(${out_var} "$<TARGET_FILE_DIR:Lunavere_VST3>/../.." PARENT_SCOPE)
+    else()
+        set(${out_var} "$<TARGET_FILE_DIR:Lunavere_LV2>" PARENT_SCOPE)
+    endif()
+endfunction()
