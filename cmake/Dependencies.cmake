@@ -21,3 +21,7 @@ add_subdirectory("${LUNAVERE_JUCE_DIR}" juce EXCLUDE_FROM_ALL)
 
 add_library(lunavere_immer INTERFACE)
 target_include_directories(lunavere_immer SYSTEM INTERFACE "${LUNAVERE_IMMER_DIR}")
+
+# Google Highway (Debian's libhwy-dev): the DSP kernels are compiled once per instruction set and
+# the best one the processor has is chosen at run time, so one binary runs on any x86-64.
+find_package(hwy 1.0 CONFIG REQUIRED)

@@ -50,6 +50,7 @@ target_link_libraries(Lunavere
         juce::juce_dsp
         juce::juce_opengl
     PUBLIC
+        hwy::hwy
         lunavere_immer
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)

@@ -20,6 +20,7 @@ PACKAGES=(
   libxcomposite-dev libfreetype-dev libfontconfig1-dev libgl-dev libgl1-mesa-dri
   libjpeg-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libhwy-dev
   xvfb xauth x11-utils imagemagick
   ardour gdb
   lintian desktop-file-utils
