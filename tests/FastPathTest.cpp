@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -16,6 +17,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/Phaser.h"
 #include "dsp/ReverbRandom.h"
+#include "dsp/SimdTargets.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
 
@@ -262,46 +264,97 @@ TEST (Compressor, FastAndExactGainsAgreeWithinMinus120dB)
     ExpectCloseButNotIdentical (errorDb);
 }
 
-// The whole chain, default and extreme settings of both scenes.
-TEST (AudioGraph, FastAndExactChainsAgreeWithinMinus120dB)
+// The whole chain on both scenes and all four delay modes, with macros from rest to extreme.
+struct ChainCase
 {
-    struct Case
-    {
-        int scene, mode;
-        float macros;
-    };
-    const Case cases[] { { 0, 0, 0.5f }, { 1, 1, 1.0f }, { 1, 3, 0.0f }, { 0, 2, 0.8f } };
+    int scene, mode;
+    float macros;
+};
+constexpr ChainCase kChainCases[] { { 0, 0, 0.5f }, { 0, 1, 1.0f }, { 0, 2, 0.8f }, { 0, 3, 0.0f },
+                                    { 1, 0, 0.3f }, { 1, 1, 1.0f }, { 1, 2, 0.6f }, { 1, 3, 0.0f } };
 
-    const auto input = MusicLike (375 * kBlock, 6);
-    for (const auto& test : cases)
+juce::AudioBuffer<float> RenderChain (const ChainCase& test, bool exact, const juce::AudioBuffer<float>& input)
+{
+    ReverbRandom::SetSeed (7);
+    AudioPluginAudioProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    SetParameter (processor, "scene_select", static_cast<float> (test.scene));
+    SetParameter (processor, "d_mode", static_cast<float> (test.mode));
+    for (auto id : { "main_1", "main_2", "main_3" })
+        SetParameter (processor, id, test.macros);
+    processor.prepareToPlay (kSampleRate, kBlock);
+    ReverbRandom::ClearSeed();
+    processor.audioGraph.SetExactMath (exact);
+
+    juce::AudioBuffer<float> out;
+    out.makeCopyOf (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < out.getNumSamples(); start += kBlock)
     {
-        juce::AudioBuffer<float> outputs[2];
-        for (int exact = 0; exact < 2; ++exact)
+        juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, start, kBlock);
+        processor.processBlock (piece, midi);
+    }
+    return out;
+}
+
+// FNV-1a over the bits of every sample, channel after channel.
+std::uint64_t Fingerprint (const juce::AudioBuffer<float>& buffer)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
         {
-            ReverbRandom::SetSeed (7);
-            AudioPluginAudioProcessor processor;
-            TestPlayHead playHead;
-            processor.setPlayHead (&playHead);
-            processor.setNonRealtime (true);
-            SetParameter (processor, "scene_select", static_cast<float> (test.scene));
-            SetParameter (processor, "d_mode", static_cast<float> (test.mode));
-            for (auto id : { "main_1", "main_2", "main_3" })
-                SetParameter (processor, id, test.macros);
-            processor.prepareToPlay (kSampleRate, kBlock);
-            ReverbRandom::ClearSeed();
-            processor.audioGraph.SetExactMath (exact == 1);
-
-            auto& out = outputs[exact];
-            out.makeCopyOf (input);
-            juce::MidiBuffer midi;
-            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            std::uint32_t bits;
+            const float sample = buffer.getSample (c, n);
+            std::memcpy (&bits, &sample, sizeof (bits));
+            for (int byte = 0; byte < 4; ++byte)
             {
-                juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, start, kBlock);
-                processor.processBlock (piece, midi);
+                hash ^= (bits >> (8 * byte)) & 0xffu;
+                hash *= 1099511628211ull;
             }
         }
-        const auto errorDb = ErrorDb (outputs[1], outputs[0]);
-        RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-        ExpectCloseButNotIdentical (errorDb, testing::Message() << "scene " << test.scene << ", mode " << test.mode << ", macros " << test.macros);
+    return hash;
+}
+
+// Every instruction set the processor has runs the fast chain; each must stay within -120 dB of
+// the exact chain on every case.
+TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWithinMinus120dB)
+{
+    const auto input = MusicLike (375 * kBlock, 6);
+    const auto targets = SimdTargets::Available();
+    ASSERT_FALSE (targets.empty());
+    for (const auto& test : kChainCases)
+    {
+        const auto exact = RenderChain (test, true, input);
+        for (const auto target : targets)
+        {
+            SimdTargets::ForceForTest (target);
+            const auto fast = RenderChain (test, false, input);
+            const auto errorDb = ErrorDb (exact, fast);
+            RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
+            ExpectCloseButNotIdentical (errorDb, testing::Message() << SimdTargets::Name (target) << ", scene " << test.scene
+                                                                    << ", mode " << test.mode << ", macros " << test.macros);
+        }
+        SimdTargets::ForceForTest (0);
+    }
+}
+
+// The exact-math chain is the reference the fast paths are held to, so it must not move: these
+// are the fingerprints of its renders as recorded before the fast paths were vectorised. A change
+// here is a change of sound and needs a deliberate new recording (the failure message shows the
+// new value).
+TEST (AudioGraph, ExactChainRendersKeepTheirRecordedFingerprints)
+{
+    constexpr std::uint64_t kRecorded[] { 13938431035154329608ull, 14526525776102355148ull, 5177549343167097851ull, 7546201542870155124ull,
+                                         41261534027651182ull, 18278889942598685779ull, 12098533033715374840ull, 1948246829090386408ull };
+    static_assert (std::size (kRecorded) == std::size (kChainCases));
+
+    const auto input = MusicLike (375 * kBlock, 6);
+    for (std::size_t i = 0; i < std::size (kChainCases); ++i)
+    {
+        const auto fingerprint = Fingerprint (RenderChain (kChainCases[i], true, input));
+        EXPECT_EQ (fingerprint, kRecorded[i]) << "scene " << kChainCases[i].scene << ", mode " << kChainCases[i].mode;
     }
 }
