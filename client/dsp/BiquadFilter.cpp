@@ -268,6 +268,21 @@ void BiquadFilter::UpdateAllPassSmoothed (double target, double q) noexcept
     computedFrequency = frequency;
 }
 
+void BiquadFilter::AdoptAllPassGlide (float glidedFrequency, double target, double q) noexcept
+{
+    frequency = glidedFrequency;
+    glideTarget = target;
+    glideAtRest = false;
+    computedFrequency = -1.0f;
+
+    // With the glide's state in place, a step towards the frequency itself changes nothing and
+    // computes the coefficients.
+    const auto savedTarget = target;
+    UpdateAllPassSmoothed (static_cast<double> (frequency), q);
+    glideTarget = savedTarget;
+    glideAtRest = false;
+}
+
 bool BiquadFilter::HasSameResponseAs (const BiquadFilter& other) const noexcept
 {
     using juce::exactlyEqual;

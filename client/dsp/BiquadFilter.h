@@ -167,6 +167,39 @@ public:
     // record alternatives (the phaser's per-sample update); the same results.
     void UpdateAllPassSmoothed (double targetFrequency, double q) noexcept;
 
+    // One channel's last two inputs and outputs (x1, y1 the most recent), for loops that run the
+    // difference equation themselves; SetHistory puts them back where ProcessSample reads them.
+    struct History
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+    History GetHistory (std::size_t channel) const noexcept
+    {
+        const auto k = writeIndices[channel];
+        const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
+        const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+        const auto* xh = inputHistory.data() + 3 * channel;
+        const auto* yh = outputHistory.data() + 3 * channel;
+        return { xh[k1], xh[k2], yh[k1], yh[k2] };
+    }
+    void SetHistory (std::size_t channel, const History& history) noexcept
+    {
+        const auto k = writeIndices[channel];
+        const auto k1 = k == 0 ? std::size_t { 2 } : k - 1;
+        const auto k2 = k1 == 0 ? std::size_t { 2 } : k1 - 1;
+        auto* xh = inputHistory.data() + 3 * channel;
+        auto* yh = outputHistory.data() + 3 * channel;
+        xh[k1] = history.x1;
+        xh[k2] = history.x2;
+        yh[k1] = history.y1;
+        yh[k2] = history.y2;
+    }
+
+    // Where a glide run outside the filter ended (the phaser's vectorised loop steps its notches'
+    // glides itself): takes the frequency and target reached and computes the all-pass
+    // coefficients there, as UpdateAllPassSmoothed would have left them.
+    void AdoptAllPassGlide (float glidedFrequency, double target, double q) noexcept;
+
     // The current (possibly gliding) frequency the coefficients were computed from.
     float GetFrequency() const noexcept { return frequency; }
     float GetSampleRate() const noexcept { return sampleRate; }

@@ -1,6 +1,7 @@
 #include "LFO.h"
 
 #include "FastMath.h"
+#include "SweepKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,13 @@ template <typename Shape>
 void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, Shape&& shape) noexcept
 {
     const double offset = lfo.phaseOffset;
+    if (! lfo.exponentialCurve && lfo.blockModulation != nullptr && ! lfo.exactMath && lfo.easing == &LFO::Easing::Linear)
+    {
+        for (std::size_t n = 0; n < numSamples; ++n)
+            out[n] = static_cast<float> (WrapUnit (phases[n] + offset));
+        lfo.blockModulation (out, numSamples);
+        return;
+    }
     if (! lfo.exponentialCurve)
     {
         for (std::size_t n = 0; n < numSamples; ++n)
@@ -95,11 +103,8 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
         // single-precision pow all but a vanishing fraction of the time.
         const double log2Base = std::log2 (static_cast<double> (base));
         for (std::size_t n = 0; n < numSamples; ++n)
-        {
-            const auto value = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
-            const auto power = static_cast<float> (FastMath::Exp2 (static_cast<double> (value) * log2Base));
-            out[n] = (power - 1.0f) / (base - 1.0f);
-        }
+            out[n] = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
+        SweepKernels::ExponentialCurve (out, out, numSamples, log2Base, base);
     }
 }
 

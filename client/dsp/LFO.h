@@ -15,6 +15,8 @@ class LFO : public juce::dsp::ProcessorBase
 public:
     // Shape and easing functions map x in [0, 1] to [0, 1].
     using Function = float (*) (float);
+    // A shape applied to a run of values in place: a vectorised copy of a modulation function.
+    using BlockFunction = void (*) (float*, std::size_t) noexcept;
 
     struct Modulation
     {
@@ -64,6 +66,9 @@ public:
     // The exponential curve through the library's pow when set; otherwise through a
     // double-precision polynomial that almost always gives the same float (tests compare both).
     bool exactMath = FastMath::kExactByDefault;
+    // When set (and exactMath is off), shapes whole chunks instead of calling modulation per
+    // sample; it must compute the same function to within float rounding.
+    BlockFunction blockModulation = nullptr;
 
 private:
     double sampleRate = 48000.0;

@@ -1,5 +1,7 @@
 #include "Phaser.h"
 
+#include "SweepKernels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,8 @@ bool SameLfo (const LFO& a, const LFO& b) noexcept
     return juce::exactlyEqual (a.phase, b.phase) && juce::exactlyEqual (a.rate, b.rate)
            && juce::exactlyEqual (a.phaseOffset, b.phaseOffset) && a.exponentialCurve == b.exponentialCurve
            && juce::exactlyEqual (a.curveBase, b.curveBase) && a.modulation == b.modulation && a.easing == b.easing
-           && a.exactMath == b.exactMath && juce::exactlyEqual (a.GetSampleRate(), b.GetSampleRate());
+           && a.exactMath == b.exactMath && a.blockModulation == b.blockModulation
+           && juce::exactlyEqual (a.GetSampleRate(), b.GetSampleRate());
 }
 
 constexpr float kSilentFade = 0.0001f;
@@ -40,6 +43,8 @@ void Phaser::SetExactMath (bool shouldUseExactMath) noexcept
     for (auto& notch : notches)
     {
         for (auto& lfo : notch.sweepLfos)
+            lfo.exactMath = shouldUseExactMath;
+        for (auto& lfo : notch.windowLfos)
             lfo.exactMath = shouldUseExactMath;
         for (auto& filter : notch.allPassFilters)
             filter.SetExactMath (shouldUseExactMath);
@@ -82,6 +87,13 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
     lastWet.assign (spec.numChannels, 0.0f);
     maxBlockSize = static_cast<std::size_t> (spec.maximumBlockSize);
     notchCoefficients.assign (kMaxNotches * maxBlockSize, {});
+    const auto chunkRoom = kChunk + SweepKernels::kMaxLanes;
+    glidedFrequencies.assign (kMaxNotches * chunkRoom, 0.0f);
+    ratiosB0.assign (kMaxNotches * chunkRoom, 0.0);
+    ratiosB1.assign (kMaxNotches * chunkRoom, 0.0);
+    ratiosB2.assign (kMaxNotches * chunkRoom, 0.0);
+    fadeTracks.assign (kMaxNotches * kInlineChannels * maxBlockSize, 0.0f);
+    enableGains.assign (maxBlockSize, 0.0f);
     sampleRate = static_cast<float> (spec.sampleRate);
     enableFade.sampleRate = spec.sampleRate;
 }
@@ -170,6 +182,7 @@ void Phaser::UpdateParameters (const PhaserParameters& parameters) noexcept
             window.phaseOffset = offset;
             window.rate = rate;
             window.modulation = &Phaser::SoftSquareModulator;
+            window.blockModulation = &SweepKernels::SoftSquareWindow;
             window.exponentialCurve = false;
             window.curveBase = kWindowCurveBase;
         }
@@ -214,8 +227,6 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     const float switchSamples = kSwitchSeconds * sampleRate;
     const float switchTarget = directionSwitchPending ? 0.0f : 1.0f;
 
-    float channelSwitchLevel = 0.0f;
-
     // Channels whose LFOs and filters of a notch start the block exactly as channel 0's compute
     // the same sweep, window and coefficients: they take channel 0's instead of computing them.
     std::array<bool, kMaxNotches> sameAsFirst {};
@@ -229,78 +240,89 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         sameAsFirst[i] = same;
     }
 
-    std::array<float*, kMaxNotches> sweeps {};
-    std::array<float*, kMaxNotches> windows {};
-    for (std::size_t i = 0; i < numActive; ++i)
+    const bool shared = ! exactMath && numSamples > 0 && numChannels <= kInlineChannels
+                        && (numChannels == 1 || std::all_of (sameAsFirst.begin(), sameAsFirst.begin() + static_cast<std::ptrdiff_t> (numActive), [] (bool same) { return same; }));
+
+    float channelSwitchLevel = 0.0f;
+    if (shared)
     {
-        sweeps[i] = sweepBuffer.getWritePointer (static_cast<int> (i));
-        windows[i] = windowBuffer.getWritePointer (static_cast<int> (i));
+        channelSwitchLevel = ProcessShared (block, numChannels, lo, hi, q, notchFadeSamples, switchSamples, switchTarget);
     }
-
-    for (std::size_t c = 0; c < numChannels; ++c)
+    else
     {
-        if (numSamples > 0)
-        {
-            // Sweep and window LFOs of every notch share rate and (once synced) phase.
-            std::array<LFO*, 2 * kMaxNotches> lfos {};
-            std::array<float*, 2 * kMaxNotches> outputs {};
-            std::size_t count = 0;
-            for (std::size_t i = 0; i < numActive; ++i)
-            {
-                auto& notch = *activeNotches[i];
-                if (c > 0 && sameAsFirst[i])
-                {
-                    notch.sweepLfos[c].phase = notch.sweepLfos[0].phase;
-                    notch.windowLfos[c].phase = notch.windowLfos[0].phase;
-                    continue;
-                }
-                lfos[count] = &notch.sweepLfos[c];
-                outputs[count++] = sweeps[i];
-                lfos[count] = &notch.windowLfos[c];
-                outputs[count++] = windows[i];
-            }
-            LFO::FillInStep (lfos.data(), outputs.data(), count, numSamples);
-        }
-
-        channelSwitchLevel = switchLevel;
-        auto* samples = block.getChannelPointer (c);
-        const auto channel = static_cast<int> (c);
-
-        for (std::size_t j = 0; j < numSamples; ++j)
-        {
-            const float x = samples[j];
-            float s = x + feedback * lastWet[c];
-
-            for (std::size_t i = 0; i < numActive; ++i)
-            {
-                auto& notch = *activeNotches[i];
-                notch.fade += ((notch.fadingOut ? 0.0f : 1.0f) - notch.fade) / notchFadeSamples;
-
-                auto& filter = notch.allPassFilters[c];
-                auto& coefficients = notchCoefficients[i * maxBlockSize + j];
-                if (c == 0 || ! sameAsFirst[i])
-                {
-                    const float frequency = lo + sweeps[i][j] * (hi - lo);
-                    filter.UpdateAllPassSmoothed (frequency, q);
-                    coefficients = filter.GetCoefficients();
-                }
-
-                channelSwitchLevel += (switchTarget - channelSwitchLevel) / switchSamples;
-
-                const float y = filter.ProcessSampleWith (coefficients, s, 0);
-                const float w = windows[i][j] * notch.fade;
-                s = (1.0f - w) * s + w * y;
-            }
-
-            lastWet[c] = s;
-
-            const float g = enableFade.next (enableFadeTarget, channel) * mix;
-            samples[j] = g * s + (1.0f - g) * x;
-        }
-
+        std::array<float*, kMaxNotches> sweeps {};
+        std::array<float*, kMaxNotches> windows {};
         for (std::size_t i = 0; i < numActive; ++i)
-            if (c > 0 && sameAsFirst[i])
-                activeNotches[i]->allPassFilters[c].CopyResponseFrom (activeNotches[i]->allPassFilters[0]);
+        {
+            sweeps[i] = sweepBuffer.getWritePointer (static_cast<int> (i));
+            windows[i] = windowBuffer.getWritePointer (static_cast<int> (i));
+        }
+
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            if (numSamples > 0)
+            {
+                // Sweep and window LFOs of every notch share rate and (once synced) phase.
+                std::array<LFO*, 2 * kMaxNotches> lfos {};
+                std::array<float*, 2 * kMaxNotches> outputs {};
+                std::size_t count = 0;
+                for (std::size_t i = 0; i < numActive; ++i)
+                {
+                    auto& notch = *activeNotches[i];
+                    if (c > 0 && sameAsFirst[i])
+                    {
+                        notch.sweepLfos[c].phase = notch.sweepLfos[0].phase;
+                        notch.windowLfos[c].phase = notch.windowLfos[0].phase;
+                        continue;
+                    }
+                    lfos[count] = &notch.sweepLfos[c];
+                    outputs[count++] = sweeps[i];
+                    lfos[count] = &notch.windowLfos[c];
+                    outputs[count++] = windows[i];
+                }
+                LFO::FillInStep (lfos.data(), outputs.data(), count, numSamples);
+            }
+
+            channelSwitchLevel = switchLevel;
+            auto* samples = block.getChannelPointer (c);
+            const auto channel = static_cast<int> (c);
+
+            for (std::size_t j = 0; j < numSamples; ++j)
+            {
+                const float x = samples[j];
+                float s = x + feedback * lastWet[c];
+
+                for (std::size_t i = 0; i < numActive; ++i)
+                {
+                    auto& notch = *activeNotches[i];
+                    notch.fade += ((notch.fadingOut ? 0.0f : 1.0f) - notch.fade) / notchFadeSamples;
+
+                    auto& filter = notch.allPassFilters[c];
+                    auto& coefficients = notchCoefficients[i * maxBlockSize + j];
+                    if (c == 0 || ! sameAsFirst[i])
+                    {
+                        const float frequency = lo + sweeps[i][j] * (hi - lo);
+                        filter.UpdateAllPassSmoothed (frequency, q);
+                        coefficients = filter.GetCoefficients();
+                    }
+
+                    channelSwitchLevel += (switchTarget - channelSwitchLevel) / switchSamples;
+
+                    const float y = filter.ProcessSampleWith (coefficients, s, 0);
+                    const float w = windows[i][j] * notch.fade;
+                    s = (1.0f - w) * s + w * y;
+                }
+
+                lastWet[c] = s;
+
+                const float g = enableFade.next (enableFadeTarget, channel) * mix;
+                samples[j] = g * s + (1.0f - g) * x;
+            }
+
+            for (std::size_t i = 0; i < numActive; ++i)
+                if (c > 0 && sameAsFirst[i])
+                    activeNotches[i]->allPassFilters[c].CopyResponseFrom (activeNotches[i]->allPassFilters[0]);
+        }
     }
 
     enableFade.commit();
@@ -318,4 +340,176 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     }
 
     activeNotches.RemoveIf ([] (const Notch* notch) { return notch->fadingOut && notch->fade < kSilentFade; });
+}
+
+float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, float lo, float hi, float q,
+                             float notchFadeSamples, float switchSamples, float switchTarget) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+    const auto numActive = activeNotches.size();
+
+    std::array<float*, kMaxNotches> sweeps {};
+    std::array<float*, kMaxNotches> windows {};
+    {
+        std::array<LFO*, 2 * kMaxNotches> lfos {};
+        std::array<float*, 2 * kMaxNotches> outputs {};
+        for (std::size_t i = 0; i < numActive; ++i)
+        {
+            sweeps[i] = sweepBuffer.getWritePointer (static_cast<int> (i));
+            windows[i] = windowBuffer.getWritePointer (static_cast<int> (i));
+            lfos[2 * i] = &activeNotches[i]->sweepLfos[0];
+            outputs[2 * i] = sweeps[i];
+            lfos[2 * i + 1] = &activeNotches[i]->windowLfos[0];
+            outputs[2 * i + 1] = windows[i];
+        }
+        LFO::FillInStep (lfos.data(), outputs.data(), 2 * numActive, numSamples);
+
+        for (std::size_t i = 0; i < numActive; ++i)
+        {
+            auto& notch = *activeNotches[i];
+            for (std::size_t c = 1; c < numChannels; ++c)
+            {
+                notch.sweepLfos[c].phase = notch.sweepLfos[0].phase;
+                notch.windowLfos[c].phase = notch.windowLfos[0].phase;
+            }
+        }
+    }
+
+    // Each notch's fade steps once per channel and sample, every channel continuing where the one
+    // before ended. A fade at rest (the step rounds back to the same float) stays one value.
+    std::array<const float*, kMaxNotches> fadeTrack {};
+    std::array<float, kMaxNotches> restingFade {};
+    for (std::size_t i = 0; i < numActive; ++i)
+    {
+        auto& notch = *activeNotches[i];
+        const float target = notch.fadingOut ? 0.0f : 1.0f;
+        float fade = notch.fade;
+        if (juce::exactlyEqual (fade + (target - fade) / notchFadeSamples, fade))
+        {
+            restingFade[i] = fade;
+            continue;
+        }
+        auto* track = fadeTracks.data() + i * kInlineChannels * maxBlockSize;
+        for (std::size_t n = 0; n < numChannels * numSamples; ++n)
+        {
+            fade += (target - fade) / notchFadeSamples;
+            track[n] = fade;
+        }
+        notch.fade = fade;
+        fadeTrack[i] = track;
+    }
+
+    // The switch level steps once per notch and sample, every channel from the stored value; the
+    // value the last channel reaches is kept. It stops moving once a step rounds back to itself.
+    float level = switchLevel;
+    for (std::size_t n = 0; n < numActive * numSamples; ++n)
+    {
+        const float next = level + (switchTarget - level) / switchSamples;
+        if (juce::exactlyEqual (next, level))
+            break;
+        level = next;
+    }
+
+    // Every channel follows the same enable fade from the block's start value.
+    enableFade.fill (enableFadeTarget, enableGains.data(), numSamples);
+    // As if every channel had stepped it in turn (the next block starts from the committed value).
+    enableFade.lastChannel = static_cast<int> (numChannels) - 1;
+
+    std::array<std::array<BiquadFilter::History, kMaxNotches>, kInlineChannels> histories {};
+    std::array<float, kInlineChannels> wet {};
+    std::array<float*, kInlineChannels> samples {};
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        for (std::size_t i = 0; i < numActive; ++i)
+            histories[c][i] = activeNotches[i]->allPassFilters[c].GetHistory (0);
+        wet[c] = lastWet[c];
+        samples[c] = block.getChannelPointer (c);
+    }
+
+    const auto chunkRoom = kChunk + SweepKernels::kMaxLanes;
+    const auto glideStep = 1.0 / (BiquadFilter::kSmoothingTimeSeconds * static_cast<double> (sampleRate));
+    std::array<float, kMaxNotches> glided {};
+    std::array<float, kMaxNotches> glideTargets {};
+    for (std::size_t i = 0; i < numActive; ++i)
+        glided[i] = activeNotches[i]->allPassFilters[0].GetFrequency();
+
+    for (std::size_t start = 0; start < numSamples; start += kChunk)
+    {
+        const auto length = std::min (kChunk, numSamples - start);
+
+        // Each notch's glide towards its sweep, one step per sample (the notches side by side: each
+        // glide is a chain of dependent steps), then its coefficients.
+        for (std::size_t n = 0; n < length; ++n)
+            for (std::size_t i = 0; i < numActive; ++i)
+            {
+                const float target = lo + sweeps[i][start + n] * (hi - lo);
+                glided[i] = static_cast<float> (glided[i] + (static_cast<double> (target) - glided[i]) * glideStep);
+                glidedFrequencies[i * chunkRoom + n] = glided[i];
+                glideTargets[i] = target;
+            }
+        for (std::size_t i = 0; i < numActive; ++i)
+            SweepKernels::AllPassRatios (glidedFrequencies.data() + i * chunkRoom, length, sampleRate, q, ratiosB0.data() + i * chunkRoom,
+                                         ratiosB1.data() + i * chunkRoom, ratiosB2.data() + i * chunkRoom);
+
+        const auto runChannels = [&] (auto channelCount)
+        {
+            constexpr std::size_t channels = decltype (channelCount)::value;
+            for (std::size_t n = 0; n < length; ++n)
+            {
+                const auto j = start + n;
+                std::array<float, channels> x {}, s {};
+                for (std::size_t c = 0; c < channels; ++c)
+                {
+                    x[c] = samples[c][j];
+                    s[c] = x[c] + feedback * wet[c];
+                }
+
+                for (std::size_t i = 0; i < numActive; ++i)
+                {
+                    const auto k = i * chunkRoom + n;
+                    const double b0 = ratiosB0[k], b1 = ratiosB1[k], b2 = ratiosB2[k];
+                    for (std::size_t c = 0; c < channels; ++c)
+                    {
+                        auto& h = histories[c][i];
+                        const double in = s[c];
+                        const double y = b0 * in + b1 * h.x1 + b2 * h.x2 - b1 * h.y1 - b0 * h.y2;
+                        h.x2 = h.x1;
+                        h.x1 = in;
+                        h.y2 = h.y1;
+                        h.y1 = y;
+                        const float fade = fadeTrack[i] != nullptr ? fadeTrack[i][c * numSamples + j] : restingFade[i];
+                        const float w = windows[i][j] * fade;
+                        s[c] = (1.0f - w) * s[c] + w * static_cast<float> (y);
+                    }
+                }
+
+                const float g = enableGains[j] * mix;
+                for (std::size_t c = 0; c < channels; ++c)
+                {
+                    wet[c] = s[c];
+                    samples[c][j] = g * s[c] + (1.0f - g) * x[c];
+                }
+            }
+        };
+        if (numChannels == 2)
+            runChannels (std::integral_constant<std::size_t, 2> {});
+        else
+            runChannels (std::integral_constant<std::size_t, 1> {});
+    }
+
+    for (std::size_t i = 0; i < numActive; ++i)
+        activeNotches[i]->allPassFilters[0].AdoptAllPassGlide (glided[i], glideTargets[i], q);
+
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        lastWet[c] = wet[c];
+        for (std::size_t i = 0; i < numActive; ++i)
+        {
+            auto& filter = activeNotches[i]->allPassFilters[c];
+            if (c > 0)
+                filter.CopyResponseFrom (activeNotches[i]->allPassFilters[0]);
+            filter.SetHistory (0, histories[c][i]);
+        }
+    }
+    return level;
 }

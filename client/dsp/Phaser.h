@@ -97,6 +97,13 @@ public:
 private:
     static LFO::Function SweepShapeFor (int direction) noexcept;
 
+    // The block when every channel shares channel 0's sweeps and coefficients (spread 0) and the
+    // fast maths is on: the glides and coefficients of all notches are computed chunk by chunk
+    // with the vectorised kernels, then both channels run their notch chains side by side.
+    // Returns the switch level the block ends at.
+    float ProcessShared (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, float lo, float hi, float q,
+                         float notchFadeSamples, float switchSamples, float switchTarget) noexcept;
+
     int direction = 0;
     std::uint64_t notchCount = 1;
     float mix = 0.5f;
@@ -118,5 +125,14 @@ private:
     // Each active notch's coefficients over one block (kMaxNotches rows of maxBlockSize).
     std::vector<BiquadFilter::Coefficients> notchCoefficients;
     std::size_t maxBlockSize = 0;
+
+    // ProcessShared's scratch: each notch's glided frequencies and coefficient ratios over one
+    // chunk, its fade over the block for every channel, and the enable fade's gains.
+    static constexpr std::size_t kChunk = 64;
+    std::vector<float> glidedFrequencies;
+    std::vector<double> ratiosB0, ratiosB1, ratiosB2;
+    std::vector<float> fadeTracks;
+    std::vector<float> enableGains;
+
     bool exactMath = FastMath::kExactByDefault;
 };

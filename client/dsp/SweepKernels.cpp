@@ -1,0 +1,183 @@
+#include "SweepKernels.h"
+
+#include <algorithm>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/SweepKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace SweepKernels::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// 2^y for y in [-1022, 1023]: FastMath::Exp2's split into an integer and a fraction in [0, 1),
+// with its degree-15 series for 2^f, one lane per value.
+template <class D>
+HWY_INLINE hn::Vec<D> Exp2 (D d, hn::Vec<D> y)
+{
+    y = hn::Min (hn::Max (y, hn::Set (d, -1022.0)), hn::Set (d, 1023.0));
+    const auto k = hn::Floor (y);
+    const auto f = hn::Sub (y, k);
+
+    auto p = hn::Set (d, 3.132436707088428e-15);
+    for (const double c : { 6.778726354822545e-14, 1.3691488853904124e-12, 2.567843599348821e-11,
+                            4.445538271870811e-10, 7.054911620801123e-09, 1.0178086009239699e-07,
+                            1.3215486790144307e-06, 1.525273380405984e-05, 0.00015403530393381608,
+                            0.0013333558146428443, 0.009618129107628477, 0.05550410866482158,
+                            0.2402265069591007, 0.6931471805599453, 1.0 })
+        p = hn::MulAdd (p, f, hn::Set (d, c));
+
+    // 2^k from its bits: k + 1023 sits in the low mantissa bits of (k + 1023 + 2^52); shifted up
+    // by 52 it becomes the exponent field of 2^k.
+    const hn::RebindToUnsigned<D> du;
+    const auto biased = hn::BitCast (du, hn::Add (k, hn::Set (d, 1023.0 + 4503599627370496.0)));
+    const auto scale = hn::BitCast (d, hn::ShiftLeft<52> (biased));
+    return hn::Mul (p, scale);
+}
+
+void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const std::size_t lanes = hn::Lanes (d);
+    const auto scale = hn::Set (d, log2Base);
+    const auto one = hn::Set (df, 1.0f);
+    const auto range = hn::Set (df, base - 1.0f);
+
+    std::size_t n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+    {
+        const auto v = hn::PromoteTo (d, hn::LoadU (df, values + n));
+        const auto power = hn::DemoteTo (df, Exp2 (d, hn::Mul (v, scale)));
+        hn::StoreU (hn::Div (hn::Sub (power, one), range), df, out + n);
+    }
+    for (; n < numSamples; ++n)
+    {
+        const auto v = hn::Set (d, static_cast<double> (values[n]));
+        const auto power = hn::GetLane (hn::DemoteTo (df, Exp2 (d, hn::Mul (v, scale))));
+        out[n] = (power - 1.0f) / (base - 1.0f);
+    }
+}
+
+// sin w for w around [0, pi]: FastMath::SinCos's series for cos (w - pi/2).
+template <class D>
+HWY_INLINE hn::Vec<D> Sine (D d, hn::Vec<D> w)
+{
+    const auto x = hn::Sub (hn::Sub (w, hn::Set (d, 1.5707963267948966)), hn::Set (d, 6.123233995736766e-17));
+    const auto x2 = hn::Mul (x, x);
+    auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
+    for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
+                            -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0,
+                            -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
+        cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
+    return cosPoly;
+}
+
+void SoftSquareWindow (float* values, std::size_t numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const std::size_t lanes = hn::Lanes (d);
+    // The window's flat top, as in Phaser::SoftSquareModulator.
+    const auto flatFrom = hn::Set (df, 0.25f);
+    const auto flatTo = hn::Set (df, 2.89f);
+    const auto minusTwoLog2E = hn::Set (d, -2.0 * 1.4426950408889634);
+
+    const auto window = [&] (hn::Vec<decltype (df)> x)
+    {
+        const auto angle = hn::Sub (hn::Mul (hn::Set (df, 3.4557521f), x), hn::Set (df, 0.2f));
+        const auto z = hn::Mul (hn::Set (d, 50.0), Sine (d, hn::PromoteTo (d, angle)));
+        // 0.5 + 0.5 tanh z = 1 / (1 + e^(-2z)).
+        const auto logistic = hn::Div (hn::Set (d, 1.0), hn::Add (hn::Set (d, 1.0), Exp2 (d, hn::Mul (z, minusTwoLog2E))));
+        const auto flat = hn::And (hn::Ge (angle, flatFrom), hn::Le (angle, flatTo));
+        return hn::IfThenElse (flat, hn::Set (df, 1.0f), hn::DemoteTo (df, logistic));
+    };
+
+    std::size_t n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+        hn::StoreU (window (hn::LoadU (df, values + n)), df, values + n);
+    for (; n < numSamples; ++n)
+        values[n] = hn::GetLane (window (hn::Set (df, values[n])));
+}
+
+void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate, double q, double* b0, double* b1, double* b2)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const std::size_t lanes = hn::Lanes (d);
+    if (numSamples == 0)
+        return;
+
+    // The last chunk is filled up with its last frequency.
+    const auto padded = (numSamples + lanes - 1) / lanes * lanes;
+    std::fill (frequencies + numSamples, frequencies + padded, frequencies[numSamples - 1]);
+
+    const auto rate = hn::Set (df, sampleRate);
+    const auto lowest = hn::Set (df, 1.0e-6f);
+    const auto highest = hn::Set (df, 0.49f);
+    const auto twoPi = hn::Set (d, 6.283185307179586);
+    const auto halfPiHigh = hn::Set (d, 1.5707963267948966);
+    const auto halfPiLow = hn::Set (d, 6.123233995736766e-17);
+    const auto halfOverQ = hn::Set (d, 1.0 / (2.0 * std::max (q, 1.0e-3)));
+    const auto one = hn::Set (d, 1.0);
+    const auto minusTwo = hn::Set (d, -2.0);
+
+    for (std::size_t n = 0; n < padded; n += lanes)
+    {
+        // The corner kept below Nyquist as the filter does, then w = 2 pi f / fs.
+        const auto ratio = hn::Min (hn::Max (hn::Div (hn::LoadU (df, frequencies + n), rate), lowest), highest);
+        const auto w = hn::Mul (twoPi, hn::PromoteTo (d, ratio));
+
+        // FastMath::SinCos: with x = w - pi/2, sin w = cos x and cos w = -sin x.
+        const auto x = hn::Sub (hn::Sub (w, halfPiHigh), halfPiLow);
+        const auto x2 = hn::Mul (x, x);
+        auto sinPoly = hn::Set (d, 1.0 / 51090942171709440000.0);
+        for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                                1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
+                                -1.0 / 6.0, 1.0 })
+            sinPoly = hn::MulAdd (sinPoly, x2, hn::Set (d, c));
+        auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
+        for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
+                                -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0,
+                                -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
+            cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
+        const auto sine = cosPoly;
+        const auto cosine = hn::Neg (hn::Mul (x, sinPoly));
+
+        // b0 = a2 = 1 - alpha, b1 = a1 = -2 cos w, b2 = a0 = 1 + alpha; all over a0.
+        const auto alpha = hn::Mul (sine, halfOverQ);
+        const auto a0 = hn::Add (one, alpha);
+        const auto reciprocal = hn::Div (one, a0);
+        hn::StoreU (hn::Mul (hn::Sub (one, alpha), reciprocal), d, b0 + n);
+        hn::StoreU (hn::Mul (hn::Mul (minusTwo, cosine), reciprocal), d, b1 + n);
+        hn::StoreU (hn::Mul (a0, reciprocal), d, b2 + n);
+    }
+}
+} // namespace SweepKernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace SweepKernels
+{
+HWY_EXPORT (ExponentialCurve);
+HWY_EXPORT (AllPassRatios);
+HWY_EXPORT (SoftSquareWindow);
+
+void SoftSquareWindow (float* values, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (SoftSquareWindow) (values, numSamples);
+}
+
+void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (ExponentialCurve) (values, out, numSamples, log2Base, base);
+}
+
+void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate, double q, double* b0, double* b1, double* b2) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (AllPassRatios) (frequencies, numSamples, sampleRate, q, b0, b1, b2);
+}
+} // namespace SweepKernels
+#endif
