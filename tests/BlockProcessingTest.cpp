@@ -203,6 +203,9 @@ TEST (DiffusionStep, BlockProcessingMatchesSampleBySample)
     DiffusionStep<6> step (175.0f);
     step.prepare ({ kSampleRate, 512, 6 });
     ReverbRandom::ClearSeed();
+    // The reference sums the mix term by term; the vectorised mix is held to the exact one
+    // elsewhere (the chain's fast-path tests).
+    step.SetExactMath (true);
     ReferenceDiffusion reference (step, step.GetSizeCurrent());
 
     auto actual = Noise (6, 48000, 1);

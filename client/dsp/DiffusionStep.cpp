@@ -1,6 +1,7 @@
 #include "DiffusionStep.h"
 
 #include "MatrixOperations.h"
+#include "ReverbKernels.h"
 #include "ReverbRandom.h"
 
 #include <random>
@@ -108,6 +109,21 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     std::array<const float*, N> x {};
     for (size_t j = 0; j < N; ++j)
         x[j] = delayed.getReadPointer (static_cast<int> (j < numChannels ? j : 0));
+
+    if (! exactMath && numChannels == N)
+    {
+        std::array<float, N * N> m {};
+        std::array<float*, N> y {};
+        for (size_t j = 0; j < N; ++j)
+        {
+            y[j] = block.getChannelPointer (j);
+            for (size_t k = 0; k < N; ++k)
+                m[j * N + k] = mixingMatrix (j, k);
+        }
+        ReverbKernels::Mix (x.data(), y.data(), m.data(), N, N, numSamples);
+        return;
+    }
+
     for (size_t k = 0; k < numChannels; ++k)
     {
         std::array<float, N> m {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DelayRing.h"
+#include "FastMath.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -39,6 +40,10 @@ public:
 
     static constexpr float kSizeGlideSeconds = 0.1f;
 
+    // Test switch: the mix summed term by term in order (exact) or with the vectorised kernel,
+    // whose fused multiply-adds round differently (the default).
+    void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
+
 private:
     float sampleRate = 48000.0f;
     float minimumDelayMs = 0.0f;
@@ -49,6 +54,7 @@ private:
     juce::dsp::Matrix<float> mixingMatrix { N, N };
     juce::AudioBuffer<float> delayed;  // the lines' outputs of one block, the mix's input
     std::vector<float> sizes;          // the size glide over one block
+    bool exactMath = FastMath::kExactByDefault;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiffusionStep)
 };

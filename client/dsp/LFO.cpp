@@ -1,6 +1,7 @@
 #include "LFO.h"
 
 #include "FastMath.h"
+#include "ReverbKernels.h"
 #include "SweepKernels.h"
 
 #include <algorithm>
@@ -110,7 +111,12 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
 
 void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples) noexcept
 {
-    if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle)
+    // The plain triangle (the reverb's twelve lines) vectorised: the same operations, so the same
+    // values, as the inlined shape below.
+    if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle && ! lfo.exponentialCurve
+        && lfo.phaseOffset >= 0.0f && lfo.phaseOffset < 1.0f)
+        ReverbKernels::TriangleAt (phases, lfo.phaseOffset, out, numSamples);
+    else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle)
         ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x < 0.5f ? 2.0f * x : 2.0f * (1.0f - x); });
     else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Saw)
         ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x; });

@@ -53,6 +53,8 @@ public:
     {
         network.SetExactMath (shouldUseExactMath);
         earlyHighPass.SetExactMath (shouldUseExactMath);
+        for (auto* stage : stages)
+            stage->SetExactMath (shouldUseExactMath);
     }
 
     bool WasReset() const noexcept { return wasReset; }
