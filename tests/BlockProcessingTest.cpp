@@ -249,6 +249,8 @@ struct ReferenceNetwork
         }
         lowPass.prepare ({ kSampleRate, 512, 12 });
         highPass.prepare ({ kSampleRate, 512, 12 });
+        lowPass.SetExactMath (true);
+        highPass.SetExactMath (true);
     }
 
     void Process (const FDN<12>& settings, juce::AudioBuffer<float>& buffer, int start, int length)
@@ -301,6 +303,8 @@ TEST (FDN, BlockProcessingMatchesSampleBySample)
     ReverbRandom::SetSeed (4);
     FDN<12> network;
     network.prepare ({ kSampleRate, 512, 12 });
+    // Operation for operation like the reference; the vectorised run is held to it elsewhere.
+    network.SetExactMath (true);
     ReverbRandom::ClearSeed();
     ReferenceNetwork reference (network);
 

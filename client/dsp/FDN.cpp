@@ -1,6 +1,7 @@
 #include "FDN.h"
 
 #include "MatrixOperations.h"
+#include "ReverbKernels.h"
 #include "ReverbRandom.h"
 
 #include <cstring>
@@ -41,6 +42,10 @@ FDN<N>::FDN()
     for (std::size_t i = 0; i < N; ++i)
         for (std::size_t j = 0; j < N; ++j)
             feedbackMatrix (i, j) = static_cast<float> ((i == j ? 1.0 : 0.0) - 2.0 * v[i] * v[j]);
+
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = 0; j < N; ++j)
+            paddedMatrix[i * kStride + j] = feedbackMatrix (i, j);
 }
 
 template <std::size_t N>
@@ -53,8 +58,8 @@ void FDN<N>::prepare (const juce::dsp::ProcessSpec& spec)
     modulationBuffer.clear();
     delayBuffer.setSize (static_cast<int> (N), maxBlock, false, false, true);
     delayBuffer.clear();
-    frames.assign (N * static_cast<std::size_t> (maxBlock), 0.0f);
-    mixed.assign (N * static_cast<std::size_t> (maxBlock), 0.0f);
+    frames.assign (kStride * static_cast<std::size_t> (maxBlock), 0.0f);
+    mixed.assign (kStride * static_cast<std::size_t> (maxBlock), 0.0f);
     lowPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
     highPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
 
@@ -217,18 +222,68 @@ inline Double2 Section (const BiquadFilter::Coefficients& k, Double2 x, Double2&
 template <std::size_t N>
 void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t start, std::size_t length, std::size_t numChannels) noexcept
 {
-    static_assert (N % 4 == 0, "the lines are worked four (and two) at a time");
-    constexpr std::size_t pairs = N / 2;
-    constexpr std::size_t quads = N / 4;
-
     // c: read every line at its modulated, sized delay.
     for (std::size_t j = 0; j < N; ++j)
     {
         const auto* delays = delayBuffer.getReadPointer (static_cast<int> (j), static_cast<int> (start));
         const auto& line = lines[j];
         for (std::size_t i = 0; i < length; ++i)
-            frames[i * N + j] = line.ReadLinear (delays[i], i);
+            frames[i * kStride + j] = line.ReadLinear (delays[i], i);
     }
+
+    if (! exactMath)
+    {
+        static_assert (sizeof (BiquadFilter::Coefficients) == 5 * sizeof (double));
+        for (std::size_t j = 0; j < N; ++j)
+        {
+            kernelState[0 * kStride + j] = lowPassState.x1[j];
+            kernelState[1 * kStride + j] = lowPassState.x2[j];
+            kernelState[2 * kStride + j] = lowPassState.y1[j];
+            kernelState[3 * kStride + j] = lowPassState.y2[j];
+            kernelState[4 * kStride + j] = highPassState.x1[j];
+            kernelState[5 * kStride + j] = highPassState.x2[j];
+            kernelState[6 * kStride + j] = highPassState.y1[j];
+            kernelState[7 * kStride + j] = highPassState.y2[j];
+        }
+        ReverbKernels::NetworkRun (frames.data(), mixed.data(), kStride, N, length,
+                                   reinterpret_cast<const double*> (lowPassCoefficients.data() + start),
+                                   reinterpret_cast<const double*> (highPassCoefficients.data() + start),
+                                   kernelState.data(), feedbackGain, paddedMatrix.data());
+        for (std::size_t j = 0; j < N; ++j)
+        {
+            lowPassState.x1[j] = kernelState[0 * kStride + j];
+            lowPassState.x2[j] = kernelState[1 * kStride + j];
+            lowPassState.y1[j] = kernelState[2 * kStride + j];
+            lowPassState.y2[j] = kernelState[3 * kStride + j];
+            highPassState.x1[j] = kernelState[4 * kStride + j];
+            highPassState.x2[j] = kernelState[5 * kStride + j];
+            highPassState.y1[j] = kernelState[6 * kStride + j];
+            highPassState.y2[j] = kernelState[7 * kStride + j];
+        }
+    }
+    else
+        FilterAndMixExactly (start, length);
+
+    // e: input plus feedback enters the lines and is the output.
+    for (std::size_t j = 0; j < N; ++j)
+    {
+        auto* values = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start)); // the delays are used up
+        const auto* input = j < numChannels ? block.getChannelPointer (j) + start : nullptr;
+        for (std::size_t i = 0; i < length; ++i)
+            values[i] = (input != nullptr ? input[i] : 0.0f) + mixed[i * kStride + j];
+
+        lines[j].PushBlock (values, length);
+        if (j < numChannels)
+            std::copy (values, values + length, block.getChannelPointer (j) + start);
+    }
+}
+
+template <std::size_t N>
+void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcept
+{
+    static_assert (N % 4 == 0, "the lines are worked four (and two) at a time");
+    constexpr std::size_t pairs = N / 2;
+    constexpr std::size_t quads = N / 4;
 
     // Low-pass, high-pass and gain of every line (single-precision hand-over between the
     // sections, as BiquadFilter::ProcessSample returns floats), then g = (gain · f) × H.
@@ -256,7 +311,7 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
     {
         const auto& lp = lowPassCoefficients[start + i];
         const auto& hp = highPassCoefficients[start + i];
-        auto* row = frames.data() + i * N;
+        auto* row = frames.data() + i * kStride;
 
         for (std::size_t p = 0; p < pairs; ++p)
         {
@@ -275,7 +330,7 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
             for (std::size_t q = 0; q < quads; ++q)
                 out[q] += a * matrix[j * quads + q];
         }
-        std::memcpy (mixed.data() + i * N, out.data(), N * sizeof (float));
+        std::memcpy (mixed.data() + i * kStride, out.data(), N * sizeof (float));
     }
 
     for (std::size_t p = 0; p < pairs; ++p)
@@ -290,19 +345,6 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
             highPassState.y1[2 * p + l] = hy1[p][l];
             highPassState.y2[2 * p + l] = hy2[p][l];
         }
-
-    // e: input plus feedback enters the lines and is the output.
-    for (std::size_t j = 0; j < N; ++j)
-    {
-        auto* values = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start)); // the delays are used up
-        const auto* input = j < numChannels ? block.getChannelPointer (j) + start : nullptr;
-        for (std::size_t i = 0; i < length; ++i)
-            values[i] = (input != nullptr ? input[i] : 0.0f) + mixed[i * N + j];
-
-        lines[j].PushBlock (values, length);
-        if (j < numChannels)
-            std::copy (values, values + length, block.getChannelPointer (j) + start);
-    }
 }
 
 template <std::size_t N>

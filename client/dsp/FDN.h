@@ -41,6 +41,7 @@ public:
     {
         lowPass.SetExactMath (shouldUseExactMath);
         highPass.SetExactMath (shouldUseExactMath);
+        exactMath = shouldUseExactMath;
     }
 
     // Delay of line c in samples (before size and modulation) and its full length T.
@@ -73,6 +74,8 @@ private:
     };
 
     void ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t start, std::size_t length, std::size_t numChannels) noexcept;
+    // The run's filters, gain and matrix with the scalar-order arithmetic (the exact path).
+    void FilterAndMixExactly (std::size_t start, std::size_t length) noexcept;
 
     std::uint64_t seedCounter = 10;
     float sampleRate = 48000.0f;
@@ -87,6 +90,14 @@ private:
     BiquadFilter lowPass;
     BiquadFilter highPass;
     SectionState lowPassState, highPassState;
+
+    // Frames are laid out with room for the widest vector, so the kernels can load whole lanes.
+    static constexpr std::size_t kStride = (N + 15) / 16 * 16;
+    // The fast path's copy of the feedback matrix (row j at j * kStride, zero past N) and of the
+    // section histories (eight rows of kStride), and its switch.
+    std::array<float, N * kStride> paddedMatrix {};
+    std::array<double, 8 * kStride> kernelState {};
+    bool exactMath = FastMath::kExactByDefault;
     juce::dsp::Matrix<float> feedbackMatrix { N, N };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FDN)

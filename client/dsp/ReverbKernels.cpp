@@ -61,6 +61,61 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
         }
     }
 }
+
+// One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+template <class D>
+HWY_INLINE hn::Vec<D> Section (D d, const double* k, hn::Vec<D> x, double* history, std::size_t stride)
+{
+    const auto x1 = hn::LoadU (d, history);
+    const auto x2 = hn::LoadU (d, history + stride);
+    const auto y1 = hn::LoadU (d, history + 2 * stride);
+    const auto y2 = hn::LoadU (d, history + 3 * stride);
+    auto y = hn::Mul (hn::Set (d, k[0]), x);
+    y = hn::MulAdd (hn::Set (d, k[1]), x1, y);
+    y = hn::MulAdd (hn::Set (d, k[2]), x2, y);
+    y = hn::NegMulAdd (hn::Set (d, k[3]), y1, y);
+    y = hn::NegMulAdd (hn::Set (d, k[4]), y2, y);
+    hn::StoreU (x1, d, history + stride);
+    hn::StoreU (x, d, history);
+    hn::StoreU (y1, d, history + 3 * stride);
+    hn::StoreU (y, d, history + 2 * stride);
+    return y;
+}
+
+void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
+                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const hn::ScalableTag<float> dm;
+    const std::size_t lanes = hn::Lanes (d);
+    const std::size_t mixLanes = hn::Lanes (dm);
+    const auto scale = hn::Set (df, gain);
+
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        auto* row = frames + i * stride;
+        const auto* lp = lowPass + 5 * i;
+        const auto* hp = highPass + 5 * i;
+        for (std::size_t offset = 0; offset < lines; offset += lanes)
+        {
+            const auto x = hn::PromoteTo (d, hn::LoadU (df, row + offset));
+            const auto y = Section (d, lp, x, state + offset, stride);
+            const auto rounded = hn::PromoteTo (d, hn::DemoteTo (df, y));
+            const auto v = Section (d, hp, rounded, state + 4 * stride + offset, stride);
+            hn::StoreU (hn::Mul (scale, hn::DemoteTo (df, v)), df, row + offset);
+        }
+
+        auto* out = mixed + i * stride;
+        for (std::size_t offset = 0; offset < lines; offset += mixLanes)
+        {
+            auto sum = hn::Zero (dm);
+            for (std::size_t j = 0; j < lines; ++j)
+                sum = hn::MulAdd (hn::Set (dm, row[j]), hn::LoadU (dm, matrix + j * stride + offset), sum);
+            hn::StoreU (sum, dm, out + offset);
+        }
+    }
+}
 } // namespace ReverbKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -69,6 +124,13 @@ namespace ReverbKernels
 {
 HWY_EXPORT (TriangleAt);
 HWY_EXPORT (Mix);
+HWY_EXPORT (NetworkRun);
+
+void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
+                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, state, gain, matrix);
+}
 
 void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples) noexcept
 {

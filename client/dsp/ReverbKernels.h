@@ -15,4 +15,17 @@ void TriangleAt (const double* phases, double offset, float* out, std::size_t nu
 // inputs, with fused multiply-adds where the processor has them.
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs,
           std::size_t numSamples) noexcept;
+// The feedback network's per-sample work over one run of frames, every line in its own lane:
+// the low-pass and high-pass sections (double precision, the value handed between them rounded
+// to float), the feedback gain, and the feedback matrix. frames holds the lines' reads, stride
+// floats per frame (stride a multiple of kMaxLanes, the lanes past `lines` zero); it is
+// overwritten with the filtered, scaled values, and mixed receives the matrix's output.
+// lowPass and highPass hold five doubles per frame (b0, b1, b2, a1, a2 over a0). state holds the
+// eight section histories (low-pass x1, x2, y1, y2, then high-pass), stride doubles each. matrix
+// holds row j of the feedback matrix at j * stride.
+void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
+                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix) noexcept;
+
+// The widest vector of floats any compiled instruction set uses.
+inline constexpr std::size_t kMaxLanes = 16;
 } // namespace ReverbKernels
