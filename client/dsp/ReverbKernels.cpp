@@ -63,58 +63,80 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
 }
 
 // One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
-template <class D>
-HWY_INLINE hn::Vec<D> Section (D d, const double* k, hn::Vec<D> x, double* history, std::size_t stride)
+template <class V>
+HWY_INLINE V Section (const V (&k)[5], V x, V& x1, V& x2, V& y1, V& y2)
 {
-    const auto x1 = hn::LoadU (d, history);
-    const auto x2 = hn::LoadU (d, history + stride);
-    const auto y1 = hn::LoadU (d, history + 2 * stride);
-    const auto y2 = hn::LoadU (d, history + 3 * stride);
-    auto y = hn::Mul (hn::Set (d, k[0]), x);
-    y = hn::MulAdd (hn::Set (d, k[1]), x1, y);
-    y = hn::MulAdd (hn::Set (d, k[2]), x2, y);
-    y = hn::NegMulAdd (hn::Set (d, k[3]), y1, y);
-    y = hn::NegMulAdd (hn::Set (d, k[4]), y2, y);
-    hn::StoreU (x1, d, history + stride);
-    hn::StoreU (x, d, history);
-    hn::StoreU (y1, d, history + 3 * stride);
-    hn::StoreU (y, d, history + 2 * stride);
+    auto y = hn::Mul (k[0], x);
+    y = hn::MulAdd (k[1], x1, y);
+    y = hn::MulAdd (k[2], x2, y);
+    y = hn::NegMulAdd (k[3], y1, y);
+    y = hn::NegMulAdd (k[4], y2, y);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
     return y;
+}
+
+// The network with its line count known when compiled, so the histories stay in registers.
+template <std::size_t kLines>
+void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t length, const double* lowPass,
+                   const double* highPass, double* state, float gain, const float* matrix)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const hn::ScalableTag<float> dm;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t lanes = hn::MaxLanes (d);
+    constexpr std::size_t vectors = (kLines + lanes - 1) / lanes;
+    const std::size_t mixLanes = hn::Lanes (dm);
+    const auto scale = hn::Set (df, gain);
+
+    // Low-pass x1, x2, y1, y2, then high-pass.
+    V history[8][vectors];
+    for (std::size_t r = 0; r < 8; ++r)
+        for (std::size_t v = 0; v < vectors; ++v)
+            history[r][v] = hn::LoadU (d, state + r * stride + v * lanes);
+
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        auto* row = frames + i * stride;
+        const V lp[5] { hn::Set (d, lowPass[5 * i]), hn::Set (d, lowPass[5 * i + 1]), hn::Set (d, lowPass[5 * i + 2]),
+                        hn::Set (d, lowPass[5 * i + 3]), hn::Set (d, lowPass[5 * i + 4]) };
+        const V hp[5] { hn::Set (d, highPass[5 * i]), hn::Set (d, highPass[5 * i + 1]), hn::Set (d, highPass[5 * i + 2]),
+                        hn::Set (d, highPass[5 * i + 3]), hn::Set (d, highPass[5 * i + 4]) };
+        for (std::size_t v = 0; v < vectors; ++v)
+        {
+            const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
+            const auto y = Section (lp, x, history[0][v], history[1][v], history[2][v], history[3][v]);
+            const auto rounded = hn::PromoteTo (d, hn::DemoteTo (df, y));
+            const auto out = Section (hp, rounded, history[4][v], history[5][v], history[6][v], history[7][v]);
+            hn::StoreU (hn::Mul (scale, hn::DemoteTo (df, out)), df, row + v * lanes);
+        }
+
+        auto* out = mixed + i * stride;
+        for (std::size_t offset = 0; offset < kLines; offset += mixLanes)
+        {
+            auto sum = hn::Zero (dm);
+            for (std::size_t j = 0; j < kLines; ++j)
+                sum = hn::MulAdd (hn::Set (dm, row[j]), hn::LoadU (dm, matrix + j * stride + offset), sum);
+            hn::StoreU (sum, dm, out + offset);
+        }
+    }
+
+    for (std::size_t r = 0; r < 8; ++r)
+        for (std::size_t v = 0; v < vectors; ++v)
+            hn::StoreU (history[r][v], d, state + r * stride + v * lanes);
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
                  const double* lowPass, const double* highPass, double* state, float gain, const float* matrix)
 {
-    const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
-    const hn::ScalableTag<float> dm;
-    const std::size_t lanes = hn::Lanes (d);
-    const std::size_t mixLanes = hn::Lanes (dm);
-    const auto scale = hn::Set (df, gain);
-
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        auto* row = frames + i * stride;
-        const auto* lp = lowPass + 5 * i;
-        const auto* hp = highPass + 5 * i;
-        for (std::size_t offset = 0; offset < lines; offset += lanes)
-        {
-            const auto x = hn::PromoteTo (d, hn::LoadU (df, row + offset));
-            const auto y = Section (d, lp, x, state + offset, stride);
-            const auto rounded = hn::PromoteTo (d, hn::DemoteTo (df, y));
-            const auto v = Section (d, hp, rounded, state + 4 * stride + offset, stride);
-            hn::StoreU (hn::Mul (scale, hn::DemoteTo (df, v)), df, row + offset);
-        }
-
-        auto* out = mixed + i * stride;
-        for (std::size_t offset = 0; offset < lines; offset += mixLanes)
-        {
-            auto sum = hn::Zero (dm);
-            for (std::size_t j = 0; j < lines; ++j)
-                sum = hn::MulAdd (hn::Set (dm, row[j]), hn::LoadU (dm, matrix + j * stride + offset), sum);
-            hn::StoreU (sum, dm, out + offset);
-        }
-    }
+    // The reverb's twelve lines; other counts round up to sixteen (the padding lanes are zero).
+    if (lines == 12)
+        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, state, gain, matrix);
+    else
+        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, state, gain, matrix);
 }
 } // namespace ReverbKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
