@@ -73,7 +73,14 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     auto size = sizeCurrent;
     for (size_t n = 0; n < numSamples; ++n)
     {
-        size += (sizeTarget - size) * step;
+        const auto next = size + (sizeTarget - size) * step;
+        // At rest (the step rounds back to the same value) every further step is the same.
+        if (juce::exactlyEqual (next, size))
+        {
+            std::fill (sizes.begin() + static_cast<std::ptrdiff_t> (n), sizes.begin() + static_cast<std::ptrdiff_t> (numSamples), size);
+            break;
+        }
+        size = next;
         sizes[n] = size;
     }
     if (numChannels > 0)
