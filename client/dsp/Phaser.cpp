@@ -415,6 +415,8 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
     // As if every channel had stepped it in turn (the next block starts from the committed value).
     enableFade.lastChannel = static_cast<int> (numChannels) - 1;
 
+    // Laid out as the kernel reads them: x1, x2, y1, y2 per notch, channel after channel.
+    static_assert (sizeof (BiquadFilter::History) == 4 * sizeof (double));
     std::array<std::array<BiquadFilter::History, kMaxNotches>, kInlineChannels> histories {};
     std::array<float, kInlineChannels> wet {};
     std::array<float*, kInlineChannels> samples {};
@@ -451,50 +453,27 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
             SweepKernels::AllPassRatios (glidedFrequencies.data() + i * chunkRoom, length, sampleRate, q, ratiosB0.data() + i * chunkRoom,
                                          ratiosB1.data() + i * chunkRoom, ratiosB2.data() + i * chunkRoom);
 
-        const auto runChannels = [&] (auto channelCount)
-        {
-            constexpr std::size_t channels = decltype (channelCount)::value;
-            for (std::size_t n = 0; n < length; ++n)
-            {
-                const auto j = start + n;
-                std::array<float, channels> x {}, s {};
-                for (std::size_t c = 0; c < channels; ++c)
-                {
-                    x[c] = samples[c][j];
-                    s[c] = x[c] + feedback * wet[c];
-                }
-
-                for (std::size_t i = 0; i < numActive; ++i)
-                {
-                    const auto k = i * chunkRoom + n;
-                    const double b0 = ratiosB0[k], b1 = ratiosB1[k], b2 = ratiosB2[k];
-                    for (std::size_t c = 0; c < channels; ++c)
-                    {
-                        auto& h = histories[c][i];
-                        const double in = s[c];
-                        const double y = b0 * in + b1 * h.x1 + b2 * h.x2 - b1 * h.y1 - b0 * h.y2;
-                        h.x2 = h.x1;
-                        h.x1 = in;
-                        h.y2 = h.y1;
-                        h.y1 = y;
-                        const float fade = fadeTrack[i] != nullptr ? fadeTrack[i][c * numSamples + j] : restingFade[i];
-                        const float w = windows[i][j] * fade;
-                        s[c] = (1.0f - w) * s[c] + w * static_cast<float> (y);
-                    }
-                }
-
-                const float g = enableGains[j] * mix;
-                for (std::size_t c = 0; c < channels; ++c)
-                {
-                    wet[c] = s[c];
-                    samples[c][j] = g * s[c] + (1.0f - g) * x[c];
-                }
-            }
-        };
-        if (numChannels == 2)
-            runChannels (std::integral_constant<std::size_t, 2> {});
-        else
-            runChannels (std::integral_constant<std::size_t, 1> {});
+        SweepKernels::NotchChainRun run;
+        run.samples = samples.data();
+        run.channels = numChannels;
+        run.start = start;
+        run.length = length;
+        run.notches = numActive;
+        run.b0 = ratiosB0.data();
+        run.b1 = ratiosB1.data();
+        run.b2 = ratiosB2.data();
+        run.coefficientStride = chunkRoom;
+        run.windows = windows.data();
+        run.fadeTracks = fadeTrack.data();
+        run.restingFades = restingFade.data();
+        run.blockLength = numSamples;
+        run.gains = enableGains.data();
+        run.mix = mix;
+        run.feedback = feedback;
+        run.histories = &histories[0][0].x1;
+        run.maxNotches = kMaxNotches;
+        run.wet = wet.data();
+        SweepKernels::NotchChains (run);
     }
 
     for (std::size_t i = 0; i < numActive; ++i)

@@ -155,6 +155,58 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
         hn::StoreU (hn::Mul (a0, reciprocal), d, b2 + n);
     }
 }
+
+// Scalar code: the chains are sequential within a channel. Compiled per instruction set for the
+// fused multiply-adds, with the channels side by side so that their chains overlap.
+template <std::size_t kChannels>
+void NotchChainsOf (const NotchChainRun& run)
+{
+    for (std::size_t n = 0; n < run.length; ++n)
+    {
+        const auto j = run.start + n;
+        float x[kChannels], s[kChannels];
+        for (std::size_t c = 0; c < kChannels; ++c)
+        {
+            x[c] = run.samples[c][j];
+            s[c] = x[c] + run.feedback * run.wet[c];
+        }
+
+        for (std::size_t i = 0; i < run.notches; ++i)
+        {
+            const auto k = i * run.coefficientStride + n;
+            const double b0 = run.b0[k], b1 = run.b1[k], b2 = run.b2[k];
+            const float window = run.windows[i][j];
+            for (std::size_t c = 0; c < kChannels; ++c)
+            {
+                auto* h = run.histories + 4 * (c * run.maxNotches + i);
+                const double in = s[c];
+                const double y = b0 * in + b1 * h[0] + b2 * h[1] - b1 * h[2] - b0 * h[3];
+                h[1] = h[0];
+                h[0] = in;
+                h[3] = h[2];
+                h[2] = y;
+                const float fade = run.fadeTracks[i] != nullptr ? run.fadeTracks[i][c * run.blockLength + j] : run.restingFades[i];
+                const float w = window * fade;
+                s[c] = (1.0f - w) * s[c] + w * static_cast<float> (y);
+            }
+        }
+
+        const float g = run.gains[j] * run.mix;
+        for (std::size_t c = 0; c < kChannels; ++c)
+        {
+            run.wet[c] = s[c];
+            run.samples[c][j] = g * s[c] + (1.0f - g) * x[c];
+        }
+    }
+}
+
+void NotchChains (const NotchChainRun& run)
+{
+    if (run.channels == 2)
+        NotchChainsOf<2> (run);
+    else if (run.channels == 1)
+        NotchChainsOf<1> (run);
+}
 } // namespace SweepKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -164,6 +216,12 @@ namespace SweepKernels
 HWY_EXPORT (ExponentialCurve);
 HWY_EXPORT (AllPassRatios);
 HWY_EXPORT (SoftSquareWindow);
+HWY_EXPORT (NotchChains);
+
+void NotchChains (const NotchChainRun& run) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (NotchChains) (run);
+}
 
 void SoftSquareWindow (float* values, std::size_t numSamples) noexcept
 {

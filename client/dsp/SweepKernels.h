@@ -20,6 +20,30 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
 // its flat top, with the sine and the tanh (as a logistic of 2^y) in double precision.
 void SoftSquareWindow (float* values, std::size_t numSamples) noexcept;
 
+// One chunk of the phaser's notch chains for one or two channels that share their coefficients.
+// Per sample and channel: s = x + feedback * wet; through each notch in turn, the all-pass
+// y = b0 s + b1 x1 + b2 x2 - b1 y1 - b0 y2 and the blend s = (1 - w) s + w y, with w the notch's
+// window times its fade; then wet = s and out = g s + (1 - g) x with g = gain * mix.
+struct NotchChainRun
+{
+    float* const* samples = nullptr;      // per channel, indexed by block sample
+    std::size_t channels = 0, start = 0, length = 0, notches = 0;
+    const double* b0 = nullptr;           // notch i, chunk sample n at i * coefficientStride + n
+    const double* b1 = nullptr;
+    const double* b2 = nullptr;
+    std::size_t coefficientStride = 0;
+    const float* const* windows = nullptr;    // per notch, indexed by block sample
+    const float* const* fadeTracks = nullptr; // per notch: null for a resting fade, else channel c's
+    const float* restingFades = nullptr;      //   fade at c * blockLength + block sample
+    std::size_t blockLength = 0;
+    const float* gains = nullptr;             // indexed by block sample
+    float mix = 0.0f, feedback = 0.0f;
+    double* histories = nullptr;              // x1, x2, y1, y2 of channel c, notch i at 4 * (c * maxNotches + i)
+    std::size_t maxNotches = 0;
+    float* wet = nullptr;                     // per channel
+};
+void NotchChains (const NotchChainRun& run) noexcept;
+
 // The widest vector of doubles any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 8;
 } // namespace SweepKernels
