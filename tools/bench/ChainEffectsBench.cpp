@@ -26,6 +26,7 @@
 #include "dsp/Phaser.h"
 #include "dsp/Reverb.h"
 #include "dsp/ReverbRandom.h"
+#include "dsp/SimdTargets.h"
 #include "dsp/TvMetering.h"
 #include "processor/PluginProcessor.h"
 
@@ -366,12 +367,13 @@ void BM_ProcessBlock (benchmark::State& state)
 }
 
 // The audio graph alone (offline, so a pause of the benchmark never flushes the lines).
-void BM_AudioGraph (benchmark::State& state)
+void RunAudioGraph (benchmark::State& state, bool exactMath)
 {
     ChainUnderTest chain (state.range (0));
     auto& graph = chain.processor.audioGraph;
     graph.tempo = 120.0f;
     graph.realtime = false;
+    graph.SetExactMath (exactMath);
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
@@ -385,6 +387,33 @@ void BM_AudioGraph (benchmark::State& state)
         TimedBlock (step);
     ReportPerStereoFrame (state);
 }
+
+void BM_AudioGraph (benchmark::State& state)
+{
+    RunAudioGraph (state, false);
+}
+
+// The chain on every instruction set this processor has (BM_AudioGraph runs the best one), and
+// with the exact maths the fast paths are held to.
+const bool registeredPerInstructionSet = []
+{
+    for (const auto target : SimdTargets::Available())
+        benchmark::RegisterBenchmark (("BM_AudioGraphOn/" + SimdTargets::Name (target)).c_str(),
+                                      [target] (benchmark::State& state)
+                                      {
+                                          SimdTargets::ForceForTest (target);
+                                          RunAudioGraph (state, false);
+                                          SimdTargets::ForceForTest (0);
+                                      })
+            ->ArgName ("heavy")
+            ->Arg (0)
+            ->Arg (1);
+    benchmark::RegisterBenchmark ("BM_AudioGraphExactMath", [] (benchmark::State& state) { RunAudioGraph (state, true); })
+        ->ArgName ("heavy")
+        ->Arg (0)
+        ->Arg (1);
+    return true;
+}();
 
 void Settings (benchmark::internal::Benchmark* benchmark)
 {
