@@ -184,7 +184,35 @@ void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     const double nb0 = ratioB0, nb1 = ratioB1, nb2 = ratioB2;
     const double na1 = ratioA1, na2 = ratioA2;
 
-    for (std::size_t ch = 0; ch < numChannels; ++ch)
+    // Two channels side by side: the recursions are independent, so their latencies overlap. The
+    // same operations per channel as below.
+    std::size_t first = 0;
+    if (numChannels >= 2)
+    {
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+        auto l = GetHistory (0);
+        auto r = GetHistory (1);
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            const double xl = left[n];
+            const double xr = right[n];
+            const double yl = nb0 * xl + nb1 * l.x1 + nb2 * l.x2 - na1 * l.y1 - na2 * l.y2;
+            const double yr = nb0 * xr + nb1 * r.x1 + nb2 * r.x2 - na1 * r.y1 - na2 * r.y2;
+            l = { xl, l.x1, yl, l.y1 };
+            r = { xr, r.x1, yr, r.y1 };
+            left[n] = static_cast<float> (yl);
+            right[n] = static_cast<float> (yr);
+        }
+        // Where sample-by-sample processing would have left the write indices and histories.
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            writeIndices[ch] = (writeIndices[ch] + numSamples) % 3;
+        SetHistory (0, l);
+        SetHistory (1, r);
+        first = 2;
+    }
+
+    for (std::size_t ch = first; ch < numChannels; ++ch)
     {
         auto* samples = block.getChannelPointer (ch);
         auto* xh = inputHistory.data() + 3 * ch;

@@ -156,7 +156,8 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         auto shortest = std::numeric_limits<float>::max();
         for (std::size_t n = 0; n < numSamples; ++n)
         {
-            delays[n] = juce::jlimit (0.0f, t - 2.0f, sizes[n] * ((t - 302.0f) + 300.0f * depths[n] * lfo[n]));
+            // jlimit's comparisons in min/max form, which the compiler vectorises.
+            delays[n] = std::min (std::max (sizes[n] * ((t - 302.0f) + 300.0f * depths[n] * lfo[n]), 0.0f), t - 2.0f);
             shortest = std::min (shortest, delays[n]);
         }
         shortestWholeDelay = std::min (shortestWholeDelay, lines[j].WholeDelay (shortest));

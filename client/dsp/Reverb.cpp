@@ -13,7 +13,8 @@ void Reverb::prepare (const juce::dsp::ProcessSpec& spec)
     dryBuffer.setSize (channels, samples);
     workBuffer.setSize (static_cast<int> (2 * kChannelsPerSide), samples);
     wetBuffer.setSize (channels, samples);
-    for (auto* buffer : { &dryBuffer, &workBuffer, &wetBuffer })
+    gainBuffer.setSize (1, samples);
+    for (auto* buffer : { &dryBuffer, &workBuffer, &wetBuffer, &gainBuffer })
         buffer->clear();
 
     const juce::dsp::ProcessSpec stageSpec { spec.sampleRate, spec.maximumBlockSize, static_cast<juce::uint32> (kChannelsPerSide) };
@@ -100,16 +101,18 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     for (std::size_t c = 0; c < numChannels; ++c)
         dryBuffer.copyFrom (static_cast<int> (c), 0, block.getChannelPointer (c), n);
 
-    // 10. Crossfade, one fade step per sample frame.
+    // 10. Crossfade, one fade step per sample frame (the fade's values first, then each channel).
+    auto* gains = gainBuffer.getWritePointer (0);
+    fade.fill (fadeTarget, gains, numSamples);
     for (int frame = 0; frame < n; ++frame)
+        gains[frame] *= mix;
+    for (std::size_t c = 0; c < numChannels; ++c)
     {
-        const auto g = fade.next (fadeTarget, 0) * mix;
-        for (std::size_t c = 0; c < numChannels; ++c)
-        {
-            const auto wet = wetBuffer.getReadPointer (static_cast<int> (c))[frame];
-            const auto dry = dryBuffer.getReadPointer (static_cast<int> (c))[frame];
-            block.getChannelPointer (c)[frame] = wet * g + dry * (1.0f - g);
-        }
+        const auto* wet = wetBuffer.getReadPointer (static_cast<int> (c));
+        const auto* dry = dryBuffer.getReadPointer (static_cast<int> (c));
+        auto* out = block.getChannelPointer (c);
+        for (int frame = 0; frame < n; ++frame)
+            out[frame] = wet[frame] * gains[frame] + dry[frame] * (1.0f - gains[frame]);
     }
 
     // 11.

@@ -88,6 +88,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> wetBuffer;
+    juce::AudioBuffer<float> gainBuffer;  // the crossfade's gain of each frame
 
     BiquadFilter earlyHighPass;
 
