@@ -126,12 +126,12 @@ void ApplySetting (juce::AudioProcessor& processor, std::int64_t setting)
 // A prepared processor at one of the two settings, with its play head.
 struct ChainUnderTest
 {
-    explicit ChainUnderTest (std::int64_t setting)
+    explicit ChainUnderTest (std::int64_t setting, int blockSize = kChainBlockSize)
     {
         ReverbRandom::SetSeed (1);
         processor.setPlayHead (&playHead);
         ApplySetting (processor, setting);
-        processor.prepareToPlay (kChainSampleRate, kChainBlockSize);
+        processor.prepareToPlay (kChainSampleRate, blockSize);
         ReverbRandom::ClearSeed();
     }
 
@@ -366,6 +366,30 @@ void BM_ProcessBlock (benchmark::State& state)
     ReportPerStereoFrame (state);
 }
 
+// The processor as a host with small buffers drives it: 512 frames as blocks of range (1)
+// samples, prepared for that size (the per-block work, spread over fewer frames).
+void BM_ProcessBlockIn (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (1));
+    ChainUnderTest chain (state.range (0), blockSize);
+    juce::MidiBuffer midi;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        noise.Refill();
+        for (int start = 0; start < kChainBlockSize; start += blockSize)
+        {
+            juce::AudioBuffer<float> piece (noise.buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, kChainBlockSize - start));
+            chain.processor.processBlock (piece, midi);
+        }
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
 // The audio graph alone (offline, so a pause of the benchmark never flushes the lines).
 void RunAudioGraph (benchmark::State& state, bool exactMath)
 {
@@ -428,5 +452,6 @@ BENCHMARK (BM_MultibandCompressor)->Apply (Settings);
 BENCHMARK (BM_SoftModeFilter);
 BENCHMARK (BM_TvMetering);
 BENCHMARK (BM_ProcessBlock)->Apply (Settings);
+BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ { 0, 1 }, { 32, 512 } });
 BENCHMARK (BM_AudioGraph)->Apply (Settings);
 } // namespace
