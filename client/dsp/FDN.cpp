@@ -228,6 +228,12 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
     {
         const auto* delays = delayBuffer.getReadPointer (static_cast<int> (j), static_cast<int> (start));
         const auto& line = lines[j];
+        if (! exactMath)
+        {
+            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.WritePosition(), line.GetLength(), delays, length,
+                                       frames.data() + j, kStride);
+            continue;
+        }
         for (std::size_t i = 0; i < length; ++i)
             frames[i * kStride + j] = line.ReadLinear (delays[i], i);
     }

@@ -26,6 +26,12 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
                  const double* lowPass, const double* highPass, double* state, float gain, const float* matrix) noexcept;
 
+// ReadLinear of a ring for numSamples reads, read i at delays[i] with i samples ahead, into
+// out[i * outStride]: the delay clamped to [0, length - 2], the two neighbouring samples
+// interpolated linearly. memory, mask, write and length as DelayRing gives them.
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
+                 std::size_t numSamples, float* out, std::size_t outStride) noexcept;
+
 // The widest vector of floats any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 16;
 } // namespace ReverbKernels
