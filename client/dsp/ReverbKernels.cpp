@@ -83,7 +83,7 @@ HWY_INLINE V Section (const V (&k)[5], V x, V& x1, V& x2, V& y1, V& y2)
 // The network with its line count known when compiled, so the histories stay in registers.
 template <std::size_t kLines>
 void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t length, const double* lowPass,
-                   const double* highPass, double* state, float gain, const float* matrix)
+                   const double* highPass, std::size_t step, double* state, float gain, const float* matrix)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -103,10 +103,10 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     for (std::size_t i = 0; i < length; ++i)
     {
         auto* row = frames + i * stride;
-        const V lp[5] { hn::Set (d, lowPass[5 * i]), hn::Set (d, lowPass[5 * i + 1]), hn::Set (d, lowPass[5 * i + 2]),
-                        hn::Set (d, lowPass[5 * i + 3]), hn::Set (d, lowPass[5 * i + 4]) };
-        const V hp[5] { hn::Set (d, highPass[5 * i]), hn::Set (d, highPass[5 * i + 1]), hn::Set (d, highPass[5 * i + 2]),
-                        hn::Set (d, highPass[5 * i + 3]), hn::Set (d, highPass[5 * i + 4]) };
+        const auto* l = lowPass + step * i;
+        const auto* h = highPass + step * i;
+        const V lp[5] { hn::Set (d, l[0]), hn::Set (d, l[1]), hn::Set (d, l[2]), hn::Set (d, l[3]), hn::Set (d, l[4]) };
+        const V hp[5] { hn::Set (d, h[0]), hn::Set (d, h[1]), hn::Set (d, h[2]), hn::Set (d, h[3]), hn::Set (d, h[4]) };
         for (std::size_t v = 0; v < vectors; ++v)
         {
             const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
@@ -132,13 +132,14 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix)
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const float* matrix)
 {
     // The reverb's twelve lines; other counts round up to sixteen (the padding lanes are zero).
     if (lines == 12)
-        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, state, gain, matrix);
+        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gain, matrix);
     else
-        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, state, gain, matrix);
+        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gain, matrix);
 }
 
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
@@ -197,9 +198,10 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix) noexcept
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const float* matrix) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, state, gain, matrix);
+    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gain, matrix);
 }
 
 void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples) noexcept
