@@ -49,7 +49,9 @@ public:
     // non-finite samples got into the filters.
     void ClearFilterState() noexcept;
 
-    // Test switch for the band compressors' dB-to-gain conversion (see Compressor::SetExactMath).
+    // Test switch: with exact math the original sample-by-sample path and the band compressors'
+    // exact path (see Compressor::SetExactMath); without (the default), block stages several
+    // samples at a time and the three band envelopes followed side by side.
     void SetExactMath (bool shouldUseExactMath) noexcept;
 
     // The enable fade's current value (the bypass rule's idle test).
@@ -62,6 +64,9 @@ public:
 
 private:
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
+
+    void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void ProcessFast (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
 
