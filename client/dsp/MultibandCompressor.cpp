@@ -19,6 +19,8 @@ void MultibandCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     lowMidCrossover.prepare (spec);
     midHighCrossover.prepare (spec);
+    sampleRate = spec.sampleRate;
+    CrossoverKernels::Reset (split);
 
     const auto channels = static_cast<int> (spec.numChannels);
     const auto samples = static_cast<int> (spec.maximumBlockSize);
@@ -48,25 +50,38 @@ void MultibandCompressor::ProcessFast (const juce::dsp::ProcessContextReplacing<
     auto& block = context.getOutputBlock();
     const auto numSamples = std::min (block.getNumSamples(), static_cast<std::size_t> (dryBuffer.getNumSamples()));
     const auto numChannels = std::min (block.getNumChannels(), static_cast<std::size_t> (dryBuffer.getNumChannels()));
-    const auto n = static_cast<int> (numSamples);
 
     // The block itself stays the dry signal until the output stage writes it.
-    lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
-    midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
-
-    for (std::size_t c = 0; c < numChannels; ++c)
+    if (numChannels <= 2)
     {
-        const auto channel = static_cast<int> (c);
-        const auto* input = block.getChannelPointer (c);
-        auto* low = lowBand.getWritePointer (channel);
-        auto* mid = midBand.getWritePointer (channel);
-        auto* high = highBand.getWritePointer (channel);
-
-        for (int i = 0; i < n; ++i)
+        CrossoverKernels::SetCutoffs (split, parameters.lowMidCrossover, parameters.midHighCrossover, sampleRate);
+        if (numChannels > 0)
         {
-            float rest = 0.0f;
-            lowMidCrossover.processSample (channel, input[i], low[i], rest);
-            midHighCrossover.processSample (channel, rest, mid[i], high[i]);
+            const bool stereo = numChannels == 2;
+            CrossoverKernels::Process (split, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
+                                       lowBand.getWritePointer (0), stereo ? lowBand.getWritePointer (1) : nullptr,
+                                       midBand.getWritePointer (0), stereo ? midBand.getWritePointer (1) : nullptr,
+                                       highBand.getWritePointer (0), stereo ? highBand.getWritePointer (1) : nullptr, numSamples);
+        }
+    }
+    else
+    {
+        // More than a stereo pair: the framework's filters, one sample at a time.
+        lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
+        midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            const auto channel = static_cast<int> (c);
+            const auto* input = block.getChannelPointer (c);
+            auto* low = lowBand.getWritePointer (channel);
+            auto* mid = midBand.getWritePointer (channel);
+            auto* high = highBand.getWritePointer (channel);
+            for (std::size_t i = 0; i < numSamples; ++i)
+            {
+                float rest = 0.0f;
+                lowMidCrossover.processSample (channel, input[i], low[i], rest);
+                midHighCrossover.processSample (channel, rest, mid[i], high[i]);
+            }
         }
     }
 
@@ -193,6 +208,7 @@ void MultibandCompressor::ClearFilterState() noexcept
 {
     lowMidCrossover.reset();
     midHighCrossover.reset();
+    CrossoverKernels::Reset (split);
     reset();
 }
 

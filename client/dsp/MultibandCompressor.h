@@ -2,6 +2,7 @@
 
 #include "BlockSmoother.h"
 #include "Compressor.h"
+#include "CrossoverKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -74,6 +75,9 @@ private:
 
     Crossover lowMidCrossover;
     Crossover midHighCrossover;
+    // The fast path's crossovers (the same filters, computed side by side), with their own state.
+    CrossoverKernels::Split split;
+    double sampleRate = 48000.0;
 
     juce::AudioBuffer<float> lowBand;
     juce::AudioBuffer<float> midBand;
