@@ -13,6 +13,9 @@
 
 #include "dsp/BiquadFilter.h"
 #include "dsp/Compressor.h"
+#include "dsp/Delay.h"
+#include "dsp/DelayController.h"
+#include "dsp/DelayPresets.h"
 #include "dsp/MultibandCompressor.h"
 #include "dsp/FastMath.h"
 #include "dsp/Phaser.h"
@@ -339,6 +342,65 @@ TEST (MultibandCompressor, FastAndExactPathsAgreeWithinMinus120dB)
             juce::AudioBuffer<float> out;
             out.makeCopyOf (input);
             ProcessInBlocks (compressor, out);
+            return out;
+        });
+}
+
+// Every delay mode with both scenes' feedback, the tone's saturation and band limits (one tone
+// gliding mid-way) and a narrowed stereo width, over four seconds from a fresh start (so the delay
+// time glides up from 0 through delays shorter than a block): the repeats feed back, so their
+// error must not grow.
+TEST (Delay, FastAndExactPathsAgreeWithinMinus120dB)
+{
+    struct Case
+    {
+        int mode;
+        float feedback, tone, laterTone, width;
+    };
+    const std::vector<Case> cases { { 0, 0.4821f, 0.0f, 0.0f, 1.0f },
+                                    { 1, 0.8309f, 0.3f, 0.8f, 0.6f },
+                                    { 2, 0.4821f, 1.0f, 1.0f, 1.0f },
+                                    { 3, 0.8309f, 0.0f, 0.5f, 0.2f } };
+
+    struct IgnoreNotifications : NotificationQueue::Visitor
+    {
+        void operator() (const NotificationQueue::PlaybackDidStart&) override {}
+        void operator() (const NotificationQueue::PlaybackDidEnd&) override {}
+        void operator() (const NotificationQueue::CycleLengthDidChange&) override {}
+    };
+
+    const auto input = MusicLike (375 * kBlock, 9);
+    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact)
+        {
+            IgnoreNotifications visitor;
+            NotificationQueue queue (visitor);
+            Delay delay (queue);
+            delay.SetExactMath (exact);
+            delay.prepare ({ kSampleRate, kBlock, 2 });
+            DelayController controller (delay);
+            controller.SetMode (test.mode);
+            delay.tempo = 128.0f;
+            delay.enableTarget = 1.0f;
+
+            DelayParameters parameters;
+            parameters.mode = test.mode;
+            parameters.syncedLength = 0.375f;
+            parameters.cycleBars = DelayPresets::CycleBarsForMode (test.mode);
+            parameters.cycleScale = DelayPresets::CycleScaleForMode (test.mode);
+            parameters.feedback = test.feedback;
+            parameters.wetLevel = 0.7f;
+            parameters.stereoWidth = test.width;
+
+            juce::AudioBuffer<float> out;
+            out.makeCopyOf (input);
+            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            {
+                parameters.tone = start < out.getNumSamples() / 2 ? test.tone : test.laterTone;
+                delay.ApplyParameters (parameters);
+                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+                delay.process (juce::dsp::ProcessContextReplacing<float> (block));
+                queue.Drain();
+            }
             return out;
         });
 }
