@@ -16,6 +16,7 @@ using V2 = hn::Vec<D2>;
 
 struct Section
 {
+    Section() = default;
     explicit Section (const StereoSection& s)
         : b0 (hn::LoadU (D2(), s.b0)), b1 (hn::LoadU (D2(), s.b1)), b2 (hn::LoadU (D2(), s.b2)), a1 (hn::LoadU (D2(), s.a1)),
           a2 (hn::LoadU (D2(), s.a2)), x1 (hn::LoadU (D2(), s.x1)), x2 (hn::LoadU (D2(), s.x2)), y1 (hn::LoadU (D2(), s.y1)),
@@ -49,23 +50,31 @@ struct Section
 };
 #endif
 
-void ProcessCascade (StereoSection& first, StereoSection& second, float* left, float* right, std::size_t numSamples)
+// Sections (one or two, in series) over a channel pair or one channel.
+template <std::size_t NumSections>
+HWY_INLINE void Run (StereoSection* const (&sections)[NumSections], float* left, float* right, std::size_t numSamples)
 {
 #if HWY_TARGET != HWY_SCALAR
     if (right != nullptr)
     {
         const D2 d;
-        Section a (first), b (second);
-        alignas (16) double out[2];
+        const hn::Rebind<float, D2> df;
+        Section lanes[NumSections];
+        for (std::size_t s = 0; s < NumSections; ++s)
+            lanes[s] = Section (*sections[s]);
+
+        alignas (16) float out[2];
         for (std::size_t n = 0; n < numSamples; ++n)
         {
-            const auto x = hn::InterleaveLower (d, hn::Set (d, static_cast<double> (left[n])), hn::Set (d, static_cast<double> (right[n])));
-            hn::Store (b.Step (a.Step (x)), d, out);
-            left[n] = static_cast<float> (out[0]); // exact: the values are floats already
-            right[n] = static_cast<float> (out[1]);
+            auto x = hn::InterleaveLower (d, hn::Set (d, static_cast<double> (left[n])), hn::Set (d, static_cast<double> (right[n])));
+            for (auto& section : lanes)
+                x = section.Step (x);
+            hn::Store (hn::DemoteTo (df, x), df, out); // exact: the values are floats already
+            left[n] = out[0];
+            right[n] = out[1];
         }
-        a.StoreHistory (first);
-        b.StoreHistory (second);
+        for (std::size_t s = 0; s < NumSections; ++s)
+            lanes[s].StoreHistory (*sections[s]);
         return;
     }
 #endif
@@ -73,8 +82,25 @@ void ProcessCascade (StereoSection& first, StereoSection& second, float* left, f
     {
         auto* samples = c == 0 ? left : right;
         for (std::size_t n = 0; n < numSamples; ++n)
-            samples[n] = second.Step (c, first.Step (c, samples[n]));
+        {
+            auto y = samples[n];
+            for (auto* section : sections)
+                y = section->Step (c, y);
+            samples[n] = y;
+        }
     }
+}
+
+void Process (StereoSection& section, float* left, float* right, std::size_t numSamples)
+{
+    StereoSection* const sections[1] { &section };
+    Run (sections, left, right, numSamples);
+}
+
+void ProcessCascade (StereoSection& first, StereoSection& second, float* left, float* right, std::size_t numSamples)
+{
+    StereoSection* const sections[2] { &first, &second };
+    Run (sections, left, right, numSamples);
 }
 } // namespace BiquadKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -82,7 +108,13 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace BiquadKernels
 {
+HWY_EXPORT (Process);
 HWY_EXPORT (ProcessCascade);
+
+void Process (StereoSection& section, float* left, float* right, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (Process) (section, left, right, numSamples);
+}
 
 void ProcessCascade (StereoSection& first, StereoSection& second, float* left, float* right, std::size_t numSamples) noexcept
 {

@@ -45,6 +45,10 @@ struct StereoSection
     }
 };
 
+// left (and right, unless it is null) through the section, in place, numSamples samples: the
+// output rounded to float as BiquadFilter::process gives it.
+void Process (StereoSection& section, float* left, float* right, std::size_t numSamples) noexcept;
+
 // left (and right, unless it is null) through first and then second, in place, numSamples
 // samples; each section's output is rounded to float before the next, as two BiquadFilters in
 // series round it. The sum is ordered so that only one multiply-add per sample waits on the
