@@ -278,8 +278,20 @@ std::size_t Compressor::BeginFastBlock (std::size_t length) noexcept
     blockLength = length;
     const auto numSamples = std::min<std::size_t> (blockLength, static_cast<std::size_t> (detectorBuffer.getNumSamples()));
 
-    MixSideChain (numSamples);
-    RunDetector (numSamples);
+    // The side-chain mix and the peak detector a window at a time (the RMS detector as the exact
+    // path runs it).
+    if (sideChain.getNumChannels() > 0)
+    {
+        const auto count = std::min<std::size_t> (sideChain.getNumSamples(), numSamples);
+        const auto* sc0 = sideChain.getChannelPointer (0);
+        const auto* sc1 = sideChain.getNumChannels() > 1 ? sideChain.getChannelPointer (1) : sc0;
+        CompressorKernels::DetectorInput (sc0, sc1, stereoBalance, detectorBuffer.getWritePointer (0), count);
+    }
+
+    if (detector == 1)
+        RunDetector (numSamples);
+    else
+        RunPeakDetectorByWindows (numSamples);
 
     if (autoThreshold)
         UpdateAutoThreshold (numSamples);
@@ -288,6 +300,40 @@ std::size_t Compressor::BeginFastBlock (std::size_t length) noexcept
         ComputeTargetReduction (numSamples);
 
     return numSamples;
+}
+
+void Compressor::RunPeakDetectorByWindows (std::size_t numSamples) noexcept
+{
+    // RunDetector's peak branch: each sample counts, and the one at which the count reaches the
+    // window takes the window's peak as the new held value; every sample becomes the held value.
+    auto* x = detectorBuffer.getWritePointer (0);
+
+    // The first count that reaches the window (counts stay far below 2^24, so they convert to
+    // float exactly).
+    const auto windowEnd = static_cast<std::uint64_t> (std::max (std::ceil (peakWindow), 1.0f));
+
+    std::size_t n = 0;
+    while (n < numSamples)
+    {
+        const auto toWindowEnd = windowEnd > sampleCounter ? windowEnd - sampleCounter : 1;
+        const auto length = static_cast<std::size_t> (std::min<std::uint64_t> (toWindowEnd, numSamples - n));
+        peakHold = CompressorKernels::PeakMagnitude (x + n, peakHold, length);
+        sampleCounter += length;
+
+        if (length == toWindowEnd)
+        {
+            std::fill (x + n, x + n + length - 1, heldDetectorValue);
+            heldDetectorValue = peakHold;
+            peakHold = 0.0f;
+            sampleCounter = 0;
+            x[n + length - 1] = heldDetectorValue;
+        }
+        else
+        {
+            std::fill (x + n, x + n + length, heldDetectorValue);
+        }
+        n += length;
+    }
 }
 
 Compressor::EnvelopeRun Compressor::GetEnvelopeRun() noexcept

@@ -118,6 +118,7 @@ private:
     void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void MixSideChain (std::size_t numSamples) noexcept;
     void RunDetector (std::size_t numSamples) noexcept;
+    void RunPeakDetectorByWindows (std::size_t numSamples) noexcept;
     void UpdateAutoThreshold (std::size_t numSamples) noexcept;
     void ComputeTargetReduction (std::size_t numSamples) noexcept;
     void FollowEnvelope (std::size_t numSamples) noexcept;

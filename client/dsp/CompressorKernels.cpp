@@ -1,5 +1,8 @@
 #include "CompressorKernels.h"
 
+#include <algorithm>
+#include <cmath>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/CompressorKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -24,6 +27,33 @@ HWY_INLINE void ForEachVector (D d, std::size_t numSamples, const Body& body)
     const hn::CappedTag<hn::TFromD<D>, 1> one;
     for (; n < numSamples; ++n)
         body (one, n);
+}
+
+void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples)
+{
+    const float midWeight = (1.0f - balance) * 0.5f;
+    const float sideWeight = balance * 0.5f;
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
+    {
+        const auto x0 = hn::LoadU (d, a + n);
+        const auto x1 = hn::LoadU (d, b + n);
+        const auto mid = hn::Mul (hn::Add (x0, x1), hn::Set (d, midWeight));
+        hn::StoreU (hn::Add (mid, hn::Mul (hn::Sub (x0, x1), hn::Set (d, sideWeight))), d, out + n);
+    });
+}
+
+float PeakMagnitude (const float* x, float start, std::size_t numSamples)
+{
+    const hn::ScalableTag<float> d;
+    auto peak = hn::Set (d, start);
+    std::size_t n = 0;
+    // Max (|x|, peak) keeps peak where |x| is NaN.
+    for (; n + hn::Lanes (d) <= numSamples; n += hn::Lanes (d))
+        peak = hn::Max (hn::Abs (hn::LoadU (d, x + n)), peak);
+    auto result = hn::GetLane (hn::MaxOfLanes (d, peak));
+    for (; n < numSamples; ++n)
+        result = std::max (result, std::abs (x[n]));
+    return result;
 }
 
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples)
@@ -99,7 +129,19 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace CompressorKernels
 {
+HWY_EXPORT (DetectorInput);
+HWY_EXPORT (PeakMagnitude);
 HWY_EXPORT (EnvelopeToGain);
+
+void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (DetectorInput) (a, b, balance, out, numSamples);
+}
+
+float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (PeakMagnitude) (x, start, numSamples);
+}
 HWY_EXPORT (ApplyCompression);
 HWY_EXPORT (SumAndCrossfade);
 
