@@ -68,6 +68,12 @@ public:
         return value1 + fraction * (value2 - value1);
     }
 
+    /** The raw ring for block readers: memory of Mask() + 1 samples, Pushes() pushes so far (the
+        slot of the next push is Pushes() & Mask()). */
+    const float* Data() const noexcept { return memory.data(); }
+    std::size_t Mask() const noexcept { return mask; }
+    std::size_t Pushes() const noexcept { return write; }
+
     void Push (float sample) noexcept
     {
         memory[write & mask] = sample;

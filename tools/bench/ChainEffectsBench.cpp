@@ -6,6 +6,9 @@
 // (taken from a real graph, so the benchmark follows the mapping). The chain is measured twice:
 // the processor's processBlock (trim, levels and scope included) and the audio graph alone.
 //
+// The delay and both compressors also run once per instruction set their kernels were compiled
+// for (BM_Delay/AVX2/heavy:0 and so on); the others run the best one the processor has.
+//
 // Each benchmark reports ns per stereo frame ("ns_per_frame", printed with an "s" suffix) and the
 // real-time factor ("rtf": seconds of audio processed per second of CPU time). The budget for the
 // whole chain is 104 ns per stereo frame.
@@ -454,4 +457,25 @@ BENCHMARK (BM_TvMetering);
 BENCHMARK (BM_ProcessBlock)->Apply (Settings);
 BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ { 0, 1 }, { 32, 512 } });
 BENCHMARK (BM_AudioGraph)->Apply (Settings);
+
+// The effects with instruction-set kernels once more on every instruction set this processor has
+// (the benchmarks above run the best one), e.g. BM_Delay/SSE4/heavy:1.
+const bool registeredPerTarget = []
+{
+    using Function = void (*) (benchmark::State&);
+    const std::pair<const char*, Function> perTarget[] { { "BM_Delay", BM_Delay },
+                                                         { "BM_Compressor", BM_Compressor },
+                                                         { "BM_MultibandCompressor", BM_MultibandCompressor } };
+    for (const auto target : SimdTargets::Available())
+        for (const auto& [name, function] : perTarget)
+            benchmark::RegisterBenchmark ((std::string (name) + "/" + SimdTargets::Name (target)).c_str(),
+                                          [target, function = function] (benchmark::State& state)
+                                          {
+                                              SimdTargets::ForceForTest (target);
+                                              function (state);
+                                              SimdTargets::ForceForTest (0);
+                                          })
+                ->Apply (Settings);
+    return true;
+}();
 } // namespace
