@@ -107,12 +107,6 @@ public:
         std::memcpy (out + first, memory.data(), (numSamples - first) * sizeof (float));
     }
 
-    /** The ring itself, for loops that compute ReadLinear's positions for many reads at once:
-        slot (WritePosition() + ahead - k) & Mask() holds the sample pushed k pushes before. */
-    const float* Data() const noexcept { return memory.data(); }
-    std::size_t Mask() const noexcept { return mask; }
-    std::size_t WritePosition() const noexcept { return write; }
-
 private:
     std::vector<float> memory;
     std::size_t mask = 0;

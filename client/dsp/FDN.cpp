@@ -253,7 +253,7 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
         const auto& line = lines[j];
         if (! exactMath)
         {
-            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.WritePosition(), line.GetLength(), delays, length,
+            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays, length,
                                        frames.data() + j, kStride);
             continue;
         }
