@@ -8,7 +8,7 @@ RENDER    := $(BUILD_DIR)/bin/lunavere-render
 DEMO_DIR  := $(BUILD_DIR)/demo
 ARTEFACTS := $(BUILD_DIR)/Lunavere_artefacts/Release
 
-# Robustness jobs (see README, "Sanitizers, fuzzing and soak"). Each sanitizer has its own tree.
+# Robustness jobs (see the README, "Host checks, sanitizers, fuzzing and soak"). Each sanitizer has its own tree.
 # BUILD_LOCK is prefixed to every build command (e.g. BUILD_LOCK="flock /tmp/some.lock" where
 # several people build on one machine).
 BUILD_LOCK   ?=
