@@ -14,6 +14,10 @@
 
 #include "dsp/BiquadFilter.h"
 #include "dsp/Compressor.h"
+#include "dsp/Delay.h"
+#include "dsp/DelayController.h"
+#include "dsp/DelayPresets.h"
+#include "dsp/MultibandCompressor.h"
 #include "dsp/FastMath.h"
 #include "dsp/Phaser.h"
 #include "dsp/ReverbRandom.h"
@@ -231,37 +235,175 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
     }
 }
 
-// Heavy gain reduction with fast attack: the envelope's dB-to-gain conversion both ways.
-TEST (Compressor, FastAndExactGainsAgreeWithinMinus120dB)
+// Runs body once with every instruction set the kernels were compiled for that this processor
+// has (the name is in every failure message), then goes back to the best one.
+template <typename Body>
+void ForEachSimdTarget (Body&& body)
 {
+    for (const auto target : SimdTargets::Available())
+    {
+        SimdTargets::ForceForTest (target);
+        SCOPED_TRACE (SimdTargets::Name (target));
+        body (SimdTargets::Name (target));
+    }
+    SimdTargets::ForceForTest (0);
+}
+
+// The fast path against the exact one for every case, per instruction set: within -120 dB, and
+// on every instruction set some case not the same bits (a polynomial within an ulp of the
+// library's often rounds to the same float sample, but a switch that changed nothing anywhere
+// would make the comparison pass without testing anything).
+template <typename Case, typename Render>
+void ExpectFastPathCloseOnEveryTarget (const std::vector<Case>& cases, Render&& render)
+{
+    std::vector<juce::AudioBuffer<float>> exact;
+    for (const auto& test : cases)
+        exact.push_back (render (test, true));
+
+    ForEachSimdTarget ([&] (const std::string& target)
+    {
+        int casesThatDiffer = 0;
+        for (std::size_t c = 0; c < cases.size(); ++c)
+        {
+            const auto errorDb = ErrorDb (exact[c], render (cases[c], false));
+            testing::Test::RecordProperty ("error_db_" + std::to_string (++recorded), target + " case " + std::to_string (c) + ": " + std::to_string (errorDb));
+            EXPECT_LT (errorDb, -120.0) << "case " << c << " on " << target;
+            casesThatDiffer += std::isfinite (errorDb) ? 1 : 0;
+        }
+        EXPECT_GT (casesThatDiffer, 0) << "fast and exact paths gave identical output in every case on " << target;
+    });
+}
+
+// Heavy gain reduction with fast attack, and the main compressor as both scenes set it (auto
+// threshold and a partial mix in the first), over three seconds: the envelope feeds back into
+// itself, so its error must not grow.
+TEST (Compressor, FastAndExactPathsAgreeWithinMinus120dB)
+{
+    struct Case
+    {
+        float threshold, ratio, attack, release, makeup, mix;
+        bool autoThreshold;
+    };
+    const std::vector<Case> cases { { -30.0f, 8.0f, 1.0f, 80.0f, 5.0f, 1.0f, false },
+                                    { -20.0f, 4.734f, 5.0f, 200.0f, 8.0f, 0.75f, true },
+                                    { -40.0f, 3.298f, 21.37f, 200.0f, 8.0f, 1.0f, false } };
+
     auto input = MusicLike (300 * kBlock, 5);
     input.applyGain (4.0f);
-    juce::AudioBuffer<float> outputs[2];
-    for (int exact = 0; exact < 2; ++exact)
-    {
-        Compressor compressor (true);
-        compressor.SetExactMath (exact == 1);
-        compressor.prepare ({ kSampleRate, kBlock, 2 });
-        compressor.mixFadeTarget = 1.0f;
-        CompressorParameters parameters;
-        parameters.threshold = -30.0f;
-        parameters.ratio = 8.0f;
-        parameters.attack = 1.0f;
-        parameters.release = 80.0f;
-        compressor.ApplyParameters (parameters);
-
-        auto& out = outputs[exact];
-        out.makeCopyOf (input);
-        for (int start = 0; start < out.getNumSamples(); start += kBlock)
+    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact)
         {
-            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock); // whole blocks
-            compressor.SetSideChain (block);
-            compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-    }
-    const auto errorDb = ErrorDb (outputs[1], outputs[0]);
-    RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-    ExpectCloseButNotIdentical (errorDb);
+            Compressor compressor (true);
+            compressor.SetExactMath (exact);
+            compressor.prepare ({ kSampleRate, kBlock, 2 });
+            compressor.mixFadeTarget = 1.0f;
+            CompressorParameters parameters;
+            parameters.threshold = test.threshold;
+            parameters.ratio = test.ratio;
+            parameters.attack = test.attack;
+            parameters.release = test.release;
+            parameters.makeupGain = test.makeup;
+            parameters.mix = test.mix;
+            parameters.autoThreshold = test.autoThreshold;
+
+            juce::AudioBuffer<float> out;
+            out.makeCopyOf (input);
+            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            {
+                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock); // whole blocks
+                compressor.ApplyParameters (parameters);
+                compressor.SetSideChain (block);
+                compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+            return out;
+        });
+}
+
+// Both scenes' band settings (macros at 0.5 and at 1), fading in, over three seconds.
+TEST (MultibandCompressor, FastAndExactPathsAgreeWithinMinus120dB)
+{
+    const auto band = [] (float threshold, float ratio, float attack, float release, float balance)
+    { return BandParameters { threshold, ratio, attack, release, 0.0f, balance }; };
+    MultibandCompressorParameters sunset, eden;
+    sunset.low = band (-28.94f, 4.06f, 9.6f, 208.1f, 1.0f);
+    sunset.mid = band (-23.4f, 3.0f, 11.3f, 317.6f, 0.5f);
+    sunset.high = band (-32.0f, 1.574f, 15.69f, 200.0f, 0.5f);
+    eden.low = band (-33.19f, 4.06f, 1.2f, 208.1f, 1.0f);
+    eden.mid = band (-21.49f, 3.0f, 11.3f, 317.6f, 0.5f);
+    eden.high = band (-24.0f, 1.574f, 15.69f, 200.0f, 0.5f);
+
+    auto input = MusicLike (300 * kBlock, 8);
+    input.applyGain (2.0f);
+    ExpectFastPathCloseOnEveryTarget (std::vector { sunset, eden }, [&] (const MultibandCompressorParameters& settings, bool exact)
+        {
+            MultibandCompressor compressor;
+            compressor.SetExactMath (exact);
+            compressor.prepare ({ kSampleRate, kBlock, 2 });
+            compressor.parameters = settings;
+            compressor.enableTarget = 1.0f;
+            juce::AudioBuffer<float> out;
+            out.makeCopyOf (input);
+            ProcessInBlocks (compressor, out);
+            return out;
+        });
+}
+
+// Every delay mode with both scenes' feedback, the tone's saturation and band limits (one tone
+// gliding mid-way) and a narrowed stereo width, over four seconds from a fresh start (so the delay
+// time glides up from 0 through delays shorter than a block): the repeats feed back, so their
+// error must not grow.
+TEST (Delay, FastAndExactPathsAgreeWithinMinus120dB)
+{
+    struct Case
+    {
+        int mode;
+        float feedback, tone, laterTone, width;
+    };
+    const std::vector<Case> cases { { 0, 0.4821f, 0.0f, 0.0f, 1.0f },
+                                    { 1, 0.8309f, 0.3f, 0.8f, 0.6f },
+                                    { 2, 0.4821f, 1.0f, 1.0f, 1.0f },
+                                    { 3, 0.8309f, 0.0f, 0.5f, 0.2f } };
+
+    struct IgnoreNotifications : NotificationQueue::Visitor
+    {
+        void operator() (const NotificationQueue::PlaybackDidStart&) override {}
+        void operator() (const NotificationQueue::PlaybackDidEnd&) override {}
+        void operator() (const NotificationQueue::CycleLengthDidChange&) override {}
+    };
+
+    const auto input = MusicLike (375 * kBlock, 9);
+    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact)
+        {
+            IgnoreNotifications visitor;
+            NotificationQueue queue (visitor);
+            Delay delay (queue);
+            delay.SetExactMath (exact);
+            delay.prepare ({ kSampleRate, kBlock, 2 });
+            DelayController controller (delay);
+            controller.SetMode (test.mode);
+            delay.tempo = 128.0f;
+            delay.enableTarget = 1.0f;
+
+            DelayParameters parameters;
+            parameters.mode = test.mode;
+            parameters.syncedLength = 0.375f;
+            parameters.cycleBars = DelayPresets::CycleBarsForMode (test.mode);
+            parameters.cycleScale = DelayPresets::CycleScaleForMode (test.mode);
+            parameters.feedback = test.feedback;
+            parameters.wetLevel = 0.7f;
+            parameters.stereoWidth = test.width;
+
+            juce::AudioBuffer<float> out;
+            out.makeCopyOf (input);
+            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            {
+                parameters.tone = start < out.getNumSamples() / 2 ? test.tone : test.laterTone;
+                delay.ApplyParameters (parameters);
+                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+                delay.process (juce::dsp::ProcessContextReplacing<float> (block));
+                queue.Drain();
+            }
+            return out;
+        });
 }
 
 // The whole chain on both scenes and all four delay modes, with macros from rest to extreme.

@@ -1,10 +1,14 @@
+#include "dsp/CrossoverKernels.h"
 #include "dsp/MultibandCompressor.h"
+#include "dsp/SimdTargets.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -195,4 +199,65 @@ TEST (MultibandCompressor, ProcessDoesNotAllocate)
         rig.compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
         ASSERT_EQ (counter.count(), 0);
     }
+}
+
+// The fast path's band split gives the framework crossovers' results bit for bit on every
+// instruction set: stereo and mono, blocks of 1 to 512 samples, and a cutoff change in between.
+TEST (CrossoverKernels, SplitMatchesTheFrameworkFiltersBitForBit)
+{
+    using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
+    const auto input = Noise (3000, 17, 0.8f);
+    const int blockLengths[] { 512, 1, 7, 480, 3, 512, 64, 333 };
+
+    for (const auto target : SimdTargets::Available())
+    {
+        SimdTargets::ForceForTest (target);
+        for (const int channels : { 2, 1 })
+        {
+            SCOPED_TRACE (SimdTargets::Name (target) + ", " + std::to_string (channels) + " channel(s)");
+            Crossover first, second;
+            for (auto* crossover : { &first, &second })
+            {
+                crossover->setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+                crossover->prepare ({ kSampleRate, kBlockSize, 2 });
+            }
+            CrossoverKernels::Split split;
+            CrossoverKernels::Reset (split);
+
+            juce::AudioBuffer<float> bands (6, kBlockSize);
+            int start = 0;
+            for (std::size_t b = 0; b < std::size (blockLengths); ++b)
+            {
+                const float lowMid = b < 4 ? 150.53f : 220.0f, midHigh = b < 4 ? 500.0f : 1800.0f;
+                first.setCutoffFrequency (lowMid);
+                second.setCutoffFrequency (midHigh);
+                CrossoverKernels::SetCutoffs (split, lowMid, midHigh, kSampleRate);
+
+                const auto n = static_cast<std::size_t> (blockLengths[b]);
+                const bool stereo = channels == 2;
+                CrossoverKernels::Process (split, input.getReadPointer (0, start), stereo ? input.getReadPointer (1, start) : nullptr,
+                                           bands.getWritePointer (0), stereo ? bands.getWritePointer (1) : nullptr,
+                                           bands.getWritePointer (2), stereo ? bands.getWritePointer (3) : nullptr,
+                                           bands.getWritePointer (4), stereo ? bands.getWritePointer (5) : nullptr, n);
+
+                for (int c = 0; c < channels; ++c)
+                    for (std::size_t i = 0; i < n; ++i)
+                    {
+                        float low, rest, mid, high;
+                        first.processSample (c, input.getSample (c, start + static_cast<int> (i)), low, rest);
+                        second.processSample (c, rest, mid, high);
+                        const float expected[] { low, mid, high };
+                        for (int band = 0; band < 3; ++band)
+                        {
+                            const auto actual = bands.getSample (2 * band + c, static_cast<int> (i));
+                            ASSERT_EQ (std::memcmp (&actual, &expected[band], sizeof (float)), 0)
+                                << "band " << band << ", channel " << c << ", block " << b << ", sample " << i << ": " << actual
+                                << " instead of " << expected[band];
+                        }
+                    }
+                start += blockLengths[b];
+            }
+        }
+    }
+    SimdTargets::ForceForTest (0);
 }

@@ -1,9 +1,12 @@
+#include "dsp/BiquadKernels.h"
+#include "dsp/SimdTargets.h"
 #include "dsp/TvMetering.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -79,4 +82,60 @@ TEST (TvMetering, SilenceAndEmptyBlocksReadZeroAndAudioIsUntouched)
     block.clear();
     Measure (meter, block);
     EXPECT_EQ (meter.GetLevel(), 0.0f);
+}
+
+// The channel-pair kernel filters as BiquadFilter does (the sum is ordered differently, so to
+// double rounding, not bit for bit), one section and two in series, stereo and mono, on every
+// instruction set: the TV meter's low-pass and the delay's feedback filters.
+TEST (BiquadKernels, PairFiltersAsTheFilterDoesOnEveryTarget)
+{
+    using namespace BiquadParameters;
+    juce::Random random (3);
+    juce::AudioBuffer<float> input (2, 4 * kBlockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    for (const auto target : SimdTargets::Available())
+    {
+        SimdTargets::ForceForTest (target);
+        for (const int sections : { 1, 2 })
+            for (const int channels : { 2, 1 })
+            {
+                SCOPED_TRACE (SimdTargets::Name (target) + ", " + std::to_string (sections) + " section(s), " + std::to_string (channels) + " channel(s)");
+                BiquadFilter filters[2];
+                filters[0].prepare ({ kSampleRate, kBlockSize, 2 });
+                filters[1].prepare ({ kSampleRate, kBlockSize, 2 });
+                filters[0].UpdateParameters (HighPassParameters { 700.0, 0.7 });
+                filters[1].UpdateParameters (LowPassParameters { 12000.0, 0.9 });
+                BiquadKernels::StereoSection pair[2];
+                for (int s = 0; s < 2; ++s)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const auto k = filters[s].GetCoefficients();
+                        pair[s].SetCoefficients (c, k.b0, k.b1, k.b2, k.a1, k.a2);
+                    }
+
+                juce::AudioBuffer<float> expected, actual;
+                expected.makeCopyOf (input);
+                actual.makeCopyOf (input);
+                for (int start = 0; start < input.getNumSamples(); start += kBlockSize)
+                {
+                    auto block = juce::dsp::AudioBlock<float> (expected).getSubBlock (static_cast<size_t> (start), kBlockSize);
+                    for (int s = 0; s < sections; ++s)
+                        filters[s].process (juce::dsp::ProcessContextReplacing<float> (block));
+                    auto* left = actual.getWritePointer (0, start);
+                    auto* right = channels == 2 ? actual.getWritePointer (1, start) : nullptr;
+                    if (sections == 1)
+                        BiquadKernels::Process (pair[0], left, right, kBlockSize);
+                    else
+                        BiquadKernels::ProcessCascade (pair[0], pair[1], left, right, kBlockSize);
+                }
+
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < input.getNumSamples(); ++i)
+                        ASSERT_NEAR (actual.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << "channel " << c << ", sample " << i;
+            }
+    }
+    SimdTargets::ForceForTest (0);
 }

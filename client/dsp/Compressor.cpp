@@ -1,6 +1,6 @@
 #include "Compressor.h"
 
-#include "FastMath.h"
+#include "CompressorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,32 +248,192 @@ void Compressor::FollowEnvelope (std::size_t numSamples) noexcept
     const float attackSamples = std::max (attack / 1000.0f * sampleRate, 1.0f);
     const float releaseSamples = std::max (release / 1000.0f * sampleRate, 1.0f);
 
-    if (exactMath)
-    {
-        for (std::size_t n = 0; n < numSamples; ++n)
-        {
-            const float wanted = forceZeroReduction ? 0.0f : target[n];
-            const float time = envelope > wanted ? attackSamples : releaseSamples;
-            envelope += (wanted - envelope) / time;
-            gain[n] = DecibelsToGain (envelope);
-        }
-        return;
-    }
-
-    // 10^(dB / 20) as 2^(dB / 20 · log2 10) in double precision: almost always the same float as
-    // the library's single-precision pow.
-    constexpr double log2Of10 = 3.321928094887362;
     for (std::size_t n = 0; n < numSamples; ++n)
     {
         const float wanted = forceZeroReduction ? 0.0f : target[n];
         const float time = envelope > wanted ? attackSamples : releaseSamples;
         envelope += (wanted - envelope) / time;
-        gain[n] = envelope > -100.0f ? static_cast<float> (FastMath::Exp2 (static_cast<double> (envelope / 20.0f) * log2Of10)) : 0.0f;
+        gain[n] = DecibelsToGain (envelope);
     }
 }
 
 //==============================================================================
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (exactMath)
+    {
+        ProcessExact (context);
+        return;
+    }
+
+    const auto& block = context.getOutputBlock();
+    const auto numSamples = BeginFastBlock (block.getNumSamples());
+    const auto run = GetEnvelopeRun();
+    FollowEnvelopes (&run, 1, numSamples);
+    FinishFastBlock (block, numSamples);
+}
+
+std::size_t Compressor::BeginFastBlock (std::size_t length) noexcept
+{
+    blockLength = length;
+    const auto numSamples = std::min<std::size_t> (blockLength, static_cast<std::size_t> (detectorBuffer.getNumSamples()));
+
+    // The side-chain mix and the peak detector a window at a time (the RMS detector as the exact
+    // path runs it).
+    if (sideChain.getNumChannels() > 0)
+    {
+        const auto count = std::min<std::size_t> (sideChain.getNumSamples(), numSamples);
+        const auto* sc0 = sideChain.getChannelPointer (0);
+        const auto* sc1 = sideChain.getNumChannels() > 1 ? sideChain.getChannelPointer (1) : sc0;
+        CompressorKernels::DetectorInput (sc0, sc1, stereoBalance, detectorBuffer.getWritePointer (0), count);
+    }
+
+    if (detector == 1)
+        RunDetector (numSamples);
+    else
+        RunPeakDetectorByWindows (numSamples);
+
+    if (autoThreshold)
+        UpdateAutoThreshold (numSamples);
+
+    if (! forceZeroReduction)
+        ComputeTargetReduction (numSamples);
+
+    return numSamples;
+}
+
+void Compressor::RunPeakDetectorByWindows (std::size_t numSamples) noexcept
+{
+    // RunDetector's peak branch: each sample counts, and the one at which the count reaches the
+    // window takes the window's peak as the new held value; every sample becomes the held value.
+    auto* x = detectorBuffer.getWritePointer (0);
+
+    // The first count that reaches the window (counts stay far below 2^24, so they convert to
+    // float exactly).
+    const auto windowEnd = static_cast<std::uint64_t> (std::max (std::ceil (peakWindow), 1.0f));
+
+    std::size_t n = 0;
+    while (n < numSamples)
+    {
+        const auto toWindowEnd = windowEnd > sampleCounter ? windowEnd - sampleCounter : 1;
+        const auto length = static_cast<std::size_t> (std::min<std::uint64_t> (toWindowEnd, numSamples - n));
+        peakHold = CompressorKernels::PeakMagnitude (x + n, peakHold, length);
+        sampleCounter += length;
+
+        if (length == toWindowEnd)
+        {
+            std::fill (x + n, x + n + length - 1, heldDetectorValue);
+            heldDetectorValue = peakHold;
+            peakHold = 0.0f;
+            sampleCounter = 0;
+            x[n + length - 1] = heldDetectorValue;
+        }
+        else
+        {
+            std::fill (x + n, x + n + length, heldDetectorValue);
+        }
+        n += length;
+    }
+}
+
+Compressor::EnvelopeRun Compressor::GetEnvelopeRun() noexcept
+{
+    static constexpr float noReduction = 0.0f;
+
+    EnvelopeRun run {};
+    run.target = forceZeroReduction ? &noReduction : targetReductionBuffer.getReadPointer (0);
+    run.targetStride = forceZeroReduction ? 0 : 1;
+    run.trajectory = gainBuffer.getWritePointer (0);
+    run.envelope = &envelope;
+    // As FollowEnvelope: steps of at least one sample.
+    run.attackSamples = std::max (attack / 1000.0f * sampleRate, 1.0f);
+    run.releaseSamples = std::max (release / 1000.0f * sampleRate, 1.0f);
+    return run;
+}
+
+namespace
+{
+// The envelope recursion of FollowEnvelope, for Runs compressors in one loop: each step of one
+// waits on its division, and the others' steps fill that wait.
+template <std::size_t Runs>
+void FollowInterleaved (const Compressor::EnvelopeRun* runs, std::size_t numSamples) noexcept
+{
+    float envelope[Runs];
+    for (std::size_t r = 0; r < Runs; ++r)
+        envelope[r] = *runs[r].envelope;
+
+    for (std::size_t n = 0; n < numSamples; ++n)
+        for (std::size_t r = 0; r < Runs; ++r)
+        {
+            const auto& run = runs[r];
+            const float wanted = run.target[n * run.targetStride];
+            const float time = envelope[r] > wanted ? run.attackSamples : run.releaseSamples;
+            envelope[r] += (wanted - envelope[r]) / time;
+            run.trajectory[n] = envelope[r];
+        }
+
+    for (std::size_t r = 0; r < Runs; ++r)
+        *runs[r].envelope = envelope[r];
+}
+} // namespace
+
+void Compressor::FollowEnvelopes (const EnvelopeRun* runs, std::size_t numRuns, std::size_t numSamples) noexcept
+{
+    for (std::size_t first = 0; first < numRuns; first += 3)
+    {
+        switch (std::min<std::size_t> (numRuns - first, 3))
+        {
+            case 1: FollowInterleaved<1> (runs + first, numSamples); break;
+            case 2: FollowInterleaved<2> (runs + first, numSamples); break;
+            default: FollowInterleaved<3> (runs + first, numSamples); break;
+        }
+    }
+}
+
+void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std::size_t numSamples) noexcept
+{
+    auto* gain = gainBuffer.getWritePointer (0);
+    CompressorKernels::EnvelopeToGain (gain, gain, DecibelsToGain (makeupGain), numSamples);
+
+    const auto numChannels = std::min<std::size_t> (block.getNumChannels(), 2);
+    if (numChannels > 0)
+    {
+        auto* left = block.getChannelPointer (0);
+        auto* right = numChannels > 1 ? block.getChannelPointer (1) : left;
+
+        // Every mixed channel follows the same fade trajectory: step it once for the block.
+        const auto mixedChannels = mixingEnabled ? std::min<std::size_t> (numChannels, static_cast<std::size_t> (dryBuffer.getNumChannels())) : 0;
+        float* fade = nullptr;
+        if (mixedChannels > 0)
+        {
+            fade = midBuffer.getWritePointer (0); // free after the side-chain stage
+            mixFade.fill (mixFadeTarget, fade, numSamples);
+            mixFade.lastChannel = static_cast<int> (mixedChannels) - 1; // where stepping channel by channel ends
+        }
+
+        if (mixedChannels == numChannels)
+        {
+            CompressorKernels::ApplyCompression (left, right, gain, stereoBalance, fade, mixAmount, numSamples);
+        }
+        else
+        {
+            // Only the left channel has a dry copy to mix with (a one-channel dry buffer).
+            auto* dry = sideBuffer.getWritePointer (0);
+            std::copy (left, left + numSamples, dry);
+            CompressorKernels::ApplyCompression (left, right, gain, stereoBalance, nullptr, mixAmount, numSamples);
+            if (fade != nullptr)
+                for (std::size_t n = 0; n < numSamples; ++n)
+                {
+                    const float amount = fade[n] * mixAmount;
+                    left[n] = amount * left[n] + dry[n] * (1.0f - amount);
+                }
+        }
+    }
+
+    mixFade.commit();
+}
+
+void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     blockLength = block.getNumSamples();

@@ -72,9 +72,36 @@ public:
     std::size_t GetHistorySize() const noexcept { return levelHistory.size(); }
     bool IsMixingEnabled() const noexcept { return mixingEnabled; }
 
-    // Test switch: the envelope's dB-to-gain conversion through the library's pow (exact) or a
-    // double-precision polynomial (the default), which almost always rounds to the same float.
+    // Test switch: with exact math, process runs the original stage-by-stage path with the
+    // library's pow for the envelope's dB-to-gain conversion; without (the default), the block
+    // stages run several samples at a time (CompressorKernels) and the conversion is a double-
+    // precision exponential, which almost always rounds to the same float.
     void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
+    bool UsesExactMath() const noexcept { return exactMath; }
+
+    // The fast path in three steps, which process runs in a row; an owner of several compressors
+    // runs them itself to follow their envelopes side by side (the envelope is a per-sample
+    // recursion, so one compressor alone leaves the processor waiting on each step's division).
+    //
+    // 1. Side-chain mix, detector, automatic threshold and target reduction for the next
+    //    blockLength samples; returns how many samples the block runs (at most the prepared size).
+    std::size_t BeginFastBlock (std::size_t blockLength) noexcept;
+    // 2. The envelope recursion: one compressor's state and its block's input and output.
+    struct EnvelopeRun
+    {
+        const float* target;        // target reduction (dB) per sample
+        std::size_t targetStride;   // 0 when a forced zero reduction holds the target at 0
+        float* trajectory;          // the envelope after each sample (dB)
+        float* envelope;            // the running envelope
+        float attackSamples, releaseSamples;
+    };
+    EnvelopeRun GetEnvelopeRun() noexcept;
+    // Runs up to three compressors' envelopes over the same number of samples, interleaved; each
+    // gives exactly the values it would give alone.
+    static void FollowEnvelopes (const EnvelopeRun* runs, std::size_t numRuns, std::size_t numSamples) noexcept;
+    // 3. Gains and output on the block's first numSamples samples (the return of step 1), and
+    //    the mix fade's commit.
+    void FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std::size_t numSamples) noexcept;
 
     // Owned by the audio graph's bypass rule.
     bool idle = true;
@@ -88,8 +115,10 @@ public:
     static constexpr double kHistorySeconds = 4.0;
 
 private:
+    void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void MixSideChain (std::size_t numSamples) noexcept;
     void RunDetector (std::size_t numSamples) noexcept;
+    void RunPeakDetectorByWindows (std::size_t numSamples) noexcept;
     void UpdateAutoThreshold (std::size_t numSamples) noexcept;
     void ComputeTargetReduction (std::size_t numSamples) noexcept;
     void FollowEnvelope (std::size_t numSamples) noexcept;

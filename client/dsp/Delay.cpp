@@ -1,5 +1,7 @@
 #include "Delay.h"
 
+#include "DelayKernels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,31 @@ inline float PanGain (float pan, std::size_t channel) noexcept
 inline float Sign (float x) noexcept
 {
     return static_cast<float> ((x > 0.0f) - (x < 0.0f));
+}
+
+inline bool IsPositiveZero (float x) noexcept
+{
+    return juce::exactlyEqual (x, 0.0f) && ! std::signbit (x);
+}
+
+// BlockSmoother::fill, which also takes a glide at rest on +0 in one go (every step gives +0
+// then). Returns whether the trajectory is constant: the smoother was at rest on its target.
+bool FillTrajectory (BlockSmoother& smoother, float target, float* out, std::size_t numSamples) noexcept
+{
+    if (numSamples == 0)
+        return true;
+
+    const auto start = smoother.lastChannel != 0 ? smoother.blockStartValue : smoother.currentValue;
+    if (IsPositiveZero (start) && juce::exactlyEqual (target, 0.0f))
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        smoother.lastChannel = 0;
+        smoother.currentValue = 0.0f;
+        return true;
+    }
+
+    smoother.fill (target, out, numSamples);
+    return juce::exactlyEqual (start, target) && ! juce::exactlyEqual (start, 0.0f);
 }
 } // namespace
 
@@ -45,6 +72,9 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& ring : lines)
         ring.Prepare (lineCapacity, static_cast<int> (spec.maximumBlockSize));
     trajectories.setSize (kFirstTapRow + 3 * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
+    work.setSize (kFirstFeedbackRow + 2, static_cast<int> (spec.maximumBlockSize), false, true);
+    fastHighPass.ClearHistory();
+    fastLowPass.ClearHistory();
 
     modulationLfo.prepare (spec);
     modulationLfo.exponentialCurve = false;
@@ -103,6 +133,16 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
         return;
     }
 
+    // The fast path's feedback filters run a channel pair.
+    if (exactMath || std::min (block.getNumChannels(), highPassFilters.size()) > 2)
+        ProcessExact (block);
+    else
+        ProcessFast (block);
+}
+
+void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto capacity = static_cast<std::size_t> (lfoBuffer.getNumSamples());
     const auto numSamples = std::min (block.getNumSamples(), capacity);
     const auto numChannels = std::min (block.getNumChannels(), highPassFilters.size());
 
@@ -229,6 +269,172 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
     cleared = false;
 }
 
+void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto capacity = static_cast<std::size_t> (lfoBuffer.getNumSamples());
+    const auto numSamples = std::min (block.getNumSamples(), capacity);
+    const auto numChannels = std::min (block.getNumChannels(), highPassFilters.size()); // at most 2 here
+
+    // As ProcessExact: bar length, targets, taps, then the smoothers' trajectories for the block.
+    const auto barLength = std::min (maximumDelay, ComputeBarLength());
+    const auto lengthTarget = tempoSync ? syncedLength : unsyncedLength;
+    const auto saturationTarget = tone * enableTarget;
+    const BiquadParameters::Variant highPassTarget { BiquadParameters::HighPassParameters { highPass.frequency, highPass.q } };
+    const BiquadParameters::Variant lowPassTarget { BiquadParameters::LowPassParameters { lowPass.frequency, lowPass.q } };
+
+    std::array<DelayTap*, kMaxTaps> taps {};
+    std::size_t numTaps = 0;
+    for (auto& entry : registeredTaps)
+        taps[numTaps++] = entry.second;
+
+    auto* length = trajectories.getWritePointer (kLengthRow);
+    auto* bar = trajectories.getWritePointer (kBarRow);
+    auto* depth = trajectories.getWritePointer (kDepthRow);
+    auto* saturation = trajectories.getWritePointer (kSaturationRow);
+    auto* enable = trajectories.getWritePointer (kEnableRow);
+
+    const auto steps = numChannels > 0 ? numSamples : 0;
+    const bool lengthConstant = FillTrajectory (lengthSmoother, lengthTarget, length, steps);
+    const bool barConstant = FillTrajectory (barSmoother, barLength, bar, steps);
+    FillTrajectory (modulationSmoother, modulationDepth, depth, steps);
+    const bool saturationConstant = FillTrajectory (saturationSmoother, saturationTarget, saturation, steps);
+    FillTrajectory (enableSmoother, enableTarget, enable, steps);
+
+    std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
+    std::array<bool, kMaxTaps> timeConstant {};
+    for (std::size_t t = 0; t < numTaps; ++t)
+    {
+        auto& tap = *taps[t];
+        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
+        levels[t] = trajectories.getReadPointer (row);
+        times[t] = trajectories.getReadPointer (row + 1);
+        fades[t] = trajectories.getReadPointer (row + 2);
+        FillTrajectory (tap.levelSmoother, tap.parameters.level, trajectories.getWritePointer (row), steps);
+        timeConstant[t] = FillTrajectory (tap.timeSmoother, tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
+        FillTrajectory (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f, trajectories.getWritePointer (row + 2), steps);
+    }
+
+    auto* lfo = lfoBuffer.getWritePointer (0);
+    const bool unmodulated = std::all_of (depth, depth + steps, [] (float d) { return IsPositiveZero (d); });
+    if (unmodulated)
+        modulationLfo.Advance (numSamples);
+    else
+        for (std::size_t i = 0; i < numSamples; ++i)
+            lfo[i] = modulationLfo.NextValue();
+
+    if (numChannels > 0 && numSamples > 0)
+    {
+        // The delays of every read, shared by the channels.
+        auto* total = work.getWritePointer (kTotalDelayRow);
+        auto* modulated = unmodulated ? total : work.getWritePointer (kModulatedDelayRow);
+        DelayKernels::Multiply (length, bar, total, numSamples);
+        if (! unmodulated)
+            DelayKernels::Modulate (total, depth, lfo, kMaxModulationSweep, modulated, numSamples);
+        const bool totalConstant = lengthConstant && barConstant;
+
+        auto smallest = DelayKernels::Minimum (total, numSamples);
+        std::array<const float*, kMaxTaps> tapDelays {};
+        for (std::size_t t = 0; t < numTaps; ++t)
+        {
+            auto* row = work.getWritePointer (kFirstTapDelayRow + static_cast<int> (t));
+            smallest = std::min (smallest, DelayKernels::TapDelays (times[t], modulated, row, numSamples));
+            tapDelays[t] = row;
+        }
+
+        // Stretches in which every read reaches back beyond the stretch's start: read, filter and
+        // push a whole stretch at a time (normally the whole block; a delay shorter than the
+        // block, as while the length glides up from 0, gives shorter ones, down to one sample).
+        const auto& firstLine = lines[0];
+        const auto reach = smallest >= 1.0f ? std::max (1, firstLine.WholeDelay (smallest)) : 1;
+        const auto stretch = std::min (numSamples, static_cast<std::size_t> (reach));
+
+        const bool unsaturated = saturationConstant && IsPositiveZero (saturation[0]);
+
+        std::array<std::array<float, kMaxTaps>, 2> panGains {};
+        std::array<float*, 2> samples {}, sums {}, feedbackSignal {};
+        std::array<bool, 2> highPassSettled {}, lowPassSettled {};
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            for (std::size_t t = 0; t < numTaps; ++t)
+                panGains[c][t] = PanGain (taps[t]->parameters.pan, c);
+            samples[c] = block.getChannelPointer (c);
+            sums[c] = work.getWritePointer (kFirstSumRow + static_cast<int> (c));
+            feedbackSignal[c] = work.getWritePointer (kFirstFeedbackRow + static_cast<int> (c));
+
+            highPassSettled[c] = highPassFilters[c].IsSettledAt (highPassTarget);
+            lowPassSettled[c] = lowPassFilters[c].IsSettledAt (lowPassTarget);
+            const auto h = highPassFilters[c].GetCoefficients();
+            const auto l = lowPassFilters[c].GetCoefficients();
+            fastHighPass.SetCoefficients (static_cast<int> (c), h.b0, h.b1, h.b2, h.a1, h.a2);
+            fastLowPass.SetCoefficients (static_cast<int> (c), l.b0, l.b1, l.b2, l.a1, l.a2);
+        }
+
+        for (std::size_t start = 0; start < numSamples; start += stretch)
+        {
+            const auto count = std::min (stretch, numSamples - start);
+
+            for (std::size_t c = 0; c < numChannels; ++c)
+            {
+                const DelayKernels::RingView ring { lines[c].Data(), lines[c].Mask(), lines[c].Pushes(), lines[c].GetLength() };
+                std::fill (sums[c], sums[c] + count, 0.0f);
+                for (std::size_t t = 0; t < numTaps; ++t)
+                    DelayKernels::AccumulateTap (ring, tapDelays[t] + start, timeConstant[t] && totalConstant && unmodulated,
+                                                 levels[t] + start, panGains[c][t], fades[t] + start, sums[c], count);
+
+                DelayKernels::ReadLinear (ring, total + start, totalConstant, feedbackSignal[c], count);
+                DelayKernels::FeedbackInput (feedbackSignal[c], feedback, samples[c] + start, saturation + start, unsaturated, count);
+            }
+
+            const bool settled = std::all_of (highPassSettled.begin(), highPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels), [] (bool b) { return b; })
+                                 && std::all_of (lowPassSettled.begin(), lowPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels), [] (bool b) { return b; });
+            if (settled)
+            {
+                BiquadKernels::ProcessCascade (fastHighPass, fastLowPass, feedbackSignal[0], numChannels > 1 ? feedbackSignal[1] : nullptr, count);
+            }
+            else
+            {
+                // A glide: new coefficients every sample, as the filter banks compute them.
+                for (std::size_t c = 0; c < numChannels; ++c)
+                {
+                    const auto channel = static_cast<int> (c);
+                    auto& highPassFilter = highPassFilters[c];
+                    auto& lowPassFilter = lowPassFilters[c];
+                    for (std::size_t i = 0; i < count; ++i)
+                    {
+                        if (! highPassSettled[c])
+                        {
+                            highPassFilter.UpdateParametersSmoothed (highPassTarget);
+                            highPassSettled[c] = highPassFilter.IsSettledAt (highPassTarget);
+                            const auto h = highPassFilter.GetCoefficients();
+                            fastHighPass.SetCoefficients (channel, h.b0, h.b1, h.b2, h.a1, h.a2);
+                        }
+                        auto y = fastHighPass.Step (channel, feedbackSignal[c][i]);
+                        if (! lowPassSettled[c])
+                        {
+                            lowPassFilter.UpdateParametersSmoothed (lowPassTarget);
+                            lowPassSettled[c] = lowPassFilter.IsSettledAt (lowPassTarget);
+                            const auto l = lowPassFilter.GetCoefficients();
+                            fastLowPass.SetCoefficients (channel, l.b0, l.b1, l.b2, l.a1, l.a2);
+                        }
+                        feedbackSignal[c][i] = fastLowPass.Step (channel, y);
+                    }
+                }
+            }
+
+            for (std::size_t c = 0; c < numChannels; ++c)
+            {
+                lines[c].PushBlock (feedbackSignal[c], count);
+                DelayKernels::MixOutput (samples[c] + start, sums[c], wetLevel, enable + start, samples[c] + start, count);
+            }
+        }
+    }
+
+    CommitSmoothers();
+    RecycleFadedTaps();
+    PostCycleLength (barLength * syncedLength / static_cast<float> (sampleRate) * 1000.0f);
+    cleared = false;
+}
+
 void Delay::reset() noexcept
 {
     ClearBuffersNoReallocate();
@@ -250,6 +456,8 @@ void Delay::ClearBuffersNoReallocate() noexcept
     for (auto* bank : { &highPassFilters, &lowPassFilters })
         for (auto& filter : *bank)
             filter.reset();
+    fastHighPass.ClearHistory();
+    fastLowPass.ClearHistory();
 
     cleared = true;
 }

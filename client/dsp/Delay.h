@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "BiquadKernels.h"
 #include "BlockSmoother.h"
 #include "DelayRing.h"
 #include "LFO.h"
@@ -106,7 +107,11 @@ public:
     // LFO rate and the feedback filter frequencies from them.
     void ApplyParameters (const DelayParameters& parameters) noexcept;
 
-    // Test switch for the feedback filters' glide coefficients (see BiquadFilter::SetExactMath).
+    // Test switch: with exact math, process runs the original sample-by-sample loop, whose
+    // feedback filters compute their glide coefficients exactly (see BiquadFilter::SetExactMath);
+    // without (the default), the block stages several samples at a time (DelayKernels, the
+    // feedback filters for both channels side by side in BiquadKernels). Each path keeps its own
+    // feedback filter memory, so the switch is meant to be set before processing starts.
     void SetExactMath (bool shouldUseExactMath) noexcept;
 
     bool IsCleared() const noexcept { return cleared; }
@@ -134,6 +139,9 @@ private:
         double frequency = 1000.0;
         double q = 1.0;
     };
+
+    void ProcessExact (juce::dsp::AudioBlock<float>& block) noexcept;
+    void ProcessFast (juce::dsp::AudioBlock<float>& block) noexcept;
 
     float ComputeBarLength() const noexcept;
     void ApplyStereoWidth() noexcept;
@@ -182,6 +190,14 @@ private:
     // The smoothers' trajectories over one block (one row each; three rows per tap slot in use).
     static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFirstTapRow = 5;
     juce::AudioBuffer<float> trajectories;
+
+    // The fast path's feedback filters (the two banks' coefficients, their own history) and its
+    // work rows: total and modulated delay, each tap's delay, then per channel the tap sum and the
+    // feedback signal.
+    BiquadKernels::StereoSection fastHighPass, fastLowPass;
+    static constexpr int kTotalDelayRow = 0, kModulatedDelayRow = 1, kFirstTapDelayRow = 2;
+    static constexpr int kFirstSumRow = kFirstTapDelayRow + static_cast<int> (kMaxTaps), kFirstFeedbackRow = kFirstSumRow + 2;
+    juce::AudioBuffer<float> work;
 
     LFO modulationLfo;
     juce::AudioBuffer<float> lfoBuffer;

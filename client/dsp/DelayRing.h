@@ -68,6 +68,12 @@ public:
         return value1 + fraction * (value2 - value1);
     }
 
+    /** The raw ring for block readers: memory of Mask() + 1 samples, Pushes() pushes so far (the
+        slot of the next push is Pushes() & Mask()). */
+    const float* Data() const noexcept { return memory.data(); }
+    std::size_t Mask() const noexcept { return mask; }
+    std::size_t Pushes() const noexcept { return write; }
+
     void Push (float sample) noexcept
     {
         memory[write & mask] = sample;
@@ -100,6 +106,12 @@ public:
         std::memcpy (out, memory.data() + start, first * sizeof (float));
         std::memcpy (out + first, memory.data(), (numSamples - first) * sizeof (float));
     }
+
+    /** The ring itself, for loops that compute ReadLinear's positions for many reads at once:
+        slot (WritePosition() + ahead - k) & Mask() holds the sample pushed k pushes before. */
+    const float* Data() const noexcept { return memory.data(); }
+    std::size_t Mask() const noexcept { return mask; }
+    std::size_t WritePosition() const noexcept { return write; }
 
 private:
     std::vector<float> memory;

@@ -125,7 +125,8 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     auto* sizes = mixed.data() + numSamples;
 
     bool settled = false;
-    for (std::size_t n = 0; n < numSamples; ++n)
+    std::size_t n = 0;
+    for (; n < numSamples; ++n)
     {
         // Once both filters are settled the remaining steps change nothing.
         if (! settled)
@@ -137,14 +138,36 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
                 highPass.UpdateParametersSmoothed (highPassTarget);
             }
         }
+
+        const auto depth = modulationDepthCurrent + (modulationDepthTarget - modulationDepthCurrent) * glide;
+        const auto size = sizeCurrent + (sizeTarget - sizeCurrent) * glide;
+        // With the filters settled and both glides at rest, every further step is the same.
+        if (settled && juce::exactlyEqual (depth, modulationDepthCurrent) && juce::exactlyEqual (size, sizeCurrent))
+            break;
+
         lowPassCoefficients[n] = lowPass.GetCoefficients();
         highPassCoefficients[n] = highPass.GetCoefficients();
-
-        modulationDepthCurrent += (modulationDepthTarget - modulationDepthCurrent) * glide;
-        sizeCurrent += (sizeTarget - sizeCurrent) * glide;
+        modulationDepthCurrent = depth;
+        sizeCurrent = size;
         depths[n] = modulationDepthCurrent;
         sizes[n] = sizeCurrent;
     }
+
+    // At rest for the whole block, the fast path reads one set of coefficients for every frame.
+    constantCoefficients = n == 0 && ! exactMath;
+    const auto restFrom = constantCoefficients ? numSamples - 1 : n;
+    for (std::size_t k = std::min (n, restFrom); k < numSamples; ++k)
+    {
+        lowPassCoefficients[k] = lowPass.GetCoefficients();
+        highPassCoefficients[k] = highPass.GetCoefficients();
+    }
+    if (constantCoefficients)
+    {
+        lowPassCoefficients[0] = lowPass.GetCoefficients();
+        highPassCoefficients[0] = highPass.GetCoefficients();
+    }
+    std::fill (depths + n, depths + numSamples, modulationDepthCurrent);
+    std::fill (sizes + n, sizes + numSamples, sizeCurrent);
 
     // Every line's modulated, sized delay; the run check below needs only the shortest.
     int shortestWholeDelay = std::numeric_limits<int>::max();
@@ -228,6 +251,12 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
     {
         const auto* delays = delayBuffer.getReadPointer (static_cast<int> (j), static_cast<int> (start));
         const auto& line = lines[j];
+        if (! exactMath)
+        {
+            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.WritePosition(), line.GetLength(), delays, length,
+                                       frames.data() + j, kStride);
+            continue;
+        }
         for (std::size_t i = 0; i < length; ++i)
             frames[i * kStride + j] = line.ReadLinear (delays[i], i);
     }
@@ -246,10 +275,11 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
             kernelState[6 * kStride + j] = highPassState.y1[j];
             kernelState[7 * kStride + j] = highPassState.y2[j];
         }
+        const auto first = constantCoefficients ? 0 : start;
         ReverbKernels::NetworkRun (frames.data(), mixed.data(), kStride, N, length,
-                                   reinterpret_cast<const double*> (lowPassCoefficients.data() + start),
-                                   reinterpret_cast<const double*> (highPassCoefficients.data() + start),
-                                   kernelState.data(), feedbackGain, paddedMatrix.data());
+                                   reinterpret_cast<const double*> (lowPassCoefficients.data() + first),
+                                   reinterpret_cast<const double*> (highPassCoefficients.data() + first),
+                                   constantCoefficients ? 0 : 5, kernelState.data(), feedbackGain, paddedMatrix.data());
         for (std::size_t j = 0; j < N; ++j)
         {
             lowPassState.x1[j] = kernelState[0 * kStride + j];

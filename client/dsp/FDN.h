@@ -98,6 +98,8 @@ private:
     std::array<float, N * kStride> paddedMatrix {};
     std::array<double, 8 * kStride> kernelState {};
     bool exactMath = FastMath::kExactByDefault;
+    // Set for a block whose filters, depth and size were at rest throughout.
+    bool constantCoefficients = false;
     juce::dsp::Matrix<float> feedbackMatrix { N, N };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FDN)

@@ -1,5 +1,7 @@
 #include "MultibandCompressor.h"
 
+#include "CompressorKernels.h"
+
 #include <algorithm>
 
 MultibandCompressor::MultibandCompressor()
@@ -17,6 +19,8 @@ void MultibandCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     lowMidCrossover.prepare (spec);
     midHighCrossover.prepare (spec);
+    sampleRate = spec.sampleRate;
+    CrossoverKernels::Reset (split);
 
     const auto channels = static_cast<int> (spec.numChannels);
     const auto samples = static_cast<int> (spec.maximumBlockSize);
@@ -34,6 +38,102 @@ void MultibandCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 }
 
 void MultibandCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (lowCompressor.UsesExactMath())
+        ProcessExact (context);
+    else
+        ProcessFast (context);
+}
+
+void MultibandCompressor::ProcessFast (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = std::min (block.getNumSamples(), static_cast<std::size_t> (dryBuffer.getNumSamples()));
+    const auto numChannels = std::min (block.getNumChannels(), static_cast<std::size_t> (dryBuffer.getNumChannels()));
+
+    // The block itself stays the dry signal until the output stage writes it.
+    if (numChannels <= 2)
+    {
+        CrossoverKernels::SetCutoffs (split, parameters.lowMidCrossover, parameters.midHighCrossover, sampleRate);
+        if (numChannels > 0)
+        {
+            const bool stereo = numChannels == 2;
+            CrossoverKernels::Process (split, block.getChannelPointer (0), stereo ? block.getChannelPointer (1) : nullptr,
+                                       lowBand.getWritePointer (0), stereo ? lowBand.getWritePointer (1) : nullptr,
+                                       midBand.getWritePointer (0), stereo ? midBand.getWritePointer (1) : nullptr,
+                                       highBand.getWritePointer (0), stereo ? highBand.getWritePointer (1) : nullptr, numSamples);
+        }
+    }
+    else
+    {
+        // More than a stereo pair: the framework's filters, one sample at a time.
+        lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
+        midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
+        for (std::size_t c = 0; c < numChannels; ++c)
+        {
+            const auto channel = static_cast<int> (c);
+            const auto* input = block.getChannelPointer (c);
+            auto* low = lowBand.getWritePointer (channel);
+            auto* mid = midBand.getWritePointer (channel);
+            auto* high = highBand.getWritePointer (channel);
+            for (std::size_t i = 0; i < numSamples; ++i)
+            {
+                float rest = 0.0f;
+                lowMidCrossover.processSample (channel, input[i], low[i], rest);
+                midHighCrossover.processSample (channel, rest, mid[i], high[i]);
+            }
+        }
+    }
+
+    // The three band compressors with their envelopes followed side by side.
+    const std::array<std::tuple<Compressor*, juce::AudioBuffer<float>*, const BandParameters*>, 3> bands {
+        std::tuple { &lowCompressor, &lowBand, &parameters.low },
+        std::tuple { &midCompressor, &midBand, &parameters.mid },
+        std::tuple { &highCompressor, &highBand, &parameters.high },
+    };
+
+    std::array<Compressor::EnvelopeRun, 3> runs {};
+    std::array<juce::dsp::AudioBlock<float>, 3> bandBlocks;
+    std::size_t bandSamples = numSamples;
+    for (std::size_t b = 0; b < bands.size(); ++b)
+    {
+        const auto& [compressor, buffer, band] = bands[b];
+        ConfigureBand (*compressor, *band);
+        bandBlocks[b] = juce::dsp::AudioBlock<float> (*buffer).getSubBlock (0, numSamples).getSubsetChannelBlock (0, numChannels);
+        compressor->SetSideChain (bandBlocks[b]);
+        bandSamples = compressor->BeginFastBlock (numSamples); // the same for all three (same prepared size)
+        runs[b] = compressor->GetEnvelopeRun();
+    }
+    Compressor::FollowEnvelopes (runs.data(), runs.size(), bandSamples);
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        std::get<0> (bands[b])->FinishFastBlock (bandBlocks[b], bandSamples);
+
+    // The fade's trajectory, one step per sample frame (into the dry buffer, unused here), then the
+    // band sum crossfaded with the input.
+    const auto room = static_cast<std::size_t> (dryBuffer.getNumSamples());
+    if (dryBuffer.getNumChannels() == 0 || room == 0)
+    {
+        for (std::size_t i = 0; i < block.getNumSamples(); ++i)
+            enableFade.next (enableTarget, 0);
+        return;
+    }
+
+    auto* fade = dryBuffer.getWritePointer (0);
+    enableFade.fill (enableTarget, fade, numSamples);
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        const auto channel = static_cast<int> (c);
+        auto* samples = block.getChannelPointer (c);
+        CompressorKernels::SumAndCrossfade (lowBand.getReadPointer (channel), midBand.getReadPointer (channel),
+                                            highBand.getReadPointer (channel), samples, fade, samples, numSamples);
+    }
+
+    // A block longer than prepared for: the fade still takes a step per frame.
+    for (std::size_t start = numSamples; start < block.getNumSamples(); start += room)
+        enableFade.fill (enableTarget, fade, std::min (room, block.getNumSamples() - start));
+}
+
+void MultibandCompressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     const auto numSamples = std::min (block.getNumSamples(), static_cast<std::size_t> (dryBuffer.getNumSamples()));
@@ -108,6 +208,7 @@ void MultibandCompressor::ClearFilterState() noexcept
 {
     lowMidCrossover.reset();
     midHighCrossover.reset();
+    CrossoverKernels::Reset (split);
     reset();
 }
 

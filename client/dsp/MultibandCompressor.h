@@ -2,6 +2,7 @@
 
 #include "BlockSmoother.h"
 #include "Compressor.h"
+#include "CrossoverKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -49,7 +50,9 @@ public:
     // non-finite samples got into the filters.
     void ClearFilterState() noexcept;
 
-    // Test switch for the band compressors' dB-to-gain conversion (see Compressor::SetExactMath).
+    // Test switch: with exact math the original sample-by-sample path and the band compressors'
+    // exact path (see Compressor::SetExactMath); without (the default), block stages several
+    // samples at a time and the three band envelopes followed side by side.
     void SetExactMath (bool shouldUseExactMath) noexcept;
 
     // The enable fade's current value (the bypass rule's idle test).
@@ -63,12 +66,18 @@ public:
 private:
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
 
+    void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void ProcessFast (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
     static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
 
     BlockSmoother enableFade { 0.1f };
 
     Crossover lowMidCrossover;
     Crossover midHighCrossover;
+    // The fast path's crossovers (the same filters, computed side by side), with their own state.
+    CrossoverKernels::Split split;
+    double sampleRate = 48000.0;
 
     juce::AudioBuffer<float> lowBand;
     juce::AudioBuffer<float> midBand;

@@ -1,5 +1,7 @@
 #include "ReverbKernels.h"
 
+#include <cstdint>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/ReverbKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -81,7 +83,7 @@ HWY_INLINE V Section (const V (&k)[5], V x, V& x1, V& x2, V& y1, V& y2)
 // The network with its line count known when compiled, so the histories stay in registers.
 template <std::size_t kLines>
 void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t length, const double* lowPass,
-                   const double* highPass, double* state, float gain, const float* matrix)
+                   const double* highPass, std::size_t step, double* state, float gain, const float* matrix)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -101,10 +103,10 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     for (std::size_t i = 0; i < length; ++i)
     {
         auto* row = frames + i * stride;
-        const V lp[5] { hn::Set (d, lowPass[5 * i]), hn::Set (d, lowPass[5 * i + 1]), hn::Set (d, lowPass[5 * i + 2]),
-                        hn::Set (d, lowPass[5 * i + 3]), hn::Set (d, lowPass[5 * i + 4]) };
-        const V hp[5] { hn::Set (d, highPass[5 * i]), hn::Set (d, highPass[5 * i + 1]), hn::Set (d, highPass[5 * i + 2]),
-                        hn::Set (d, highPass[5 * i + 3]), hn::Set (d, highPass[5 * i + 4]) };
+        const auto* l = lowPass + step * i;
+        const auto* h = highPass + step * i;
+        const V lp[5] { hn::Set (d, l[0]), hn::Set (d, l[1]), hn::Set (d, l[2]), hn::Set (d, l[3]), hn::Set (d, l[4]) };
+        const V hp[5] { hn::Set (d, h[0]), hn::Set (d, h[1]), hn::Set (d, h[2]), hn::Set (d, h[3]), hn::Set (d, h[4]) };
         for (std::size_t v = 0; v < vectors; ++v)
         {
             const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
@@ -130,13 +132,53 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix)
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const float* matrix)
 {
     // The reverb's twelve lines; other counts round up to sixteen (the padding lanes are zero).
     if (lines == 12)
-        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, state, gain, matrix);
+        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gain, matrix);
     else
-        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, state, gain, matrix);
+        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gain, matrix);
+}
+
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
+                 std::size_t numSamples, float* out, std::size_t outStride)
+{
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    const std::size_t lanes = hn::Lanes (d);
+    const auto zero = hn::Zero (d);
+    const auto longest = hn::Set (d, static_cast<float> (length - 2));
+    const auto lengthLanes = hn::Set (di, length);
+    const auto maskLanes = hn::Set (di, static_cast<std::int32_t> (mask));
+    const auto outIndex = hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride)));
+    const auto one = hn::Set (di, 1);
+
+    const auto read = [&] (hn::Vec<decltype (d)> delay, hn::Vec<decltype (di)> position)
+    {
+        const auto clamped = hn::Min (hn::Max (delay, zero), longest);
+        const auto whole = hn::ConvertTo (di, clamped); // truncation: clamped is not negative
+        const auto fraction = hn::Sub (clamped, hn::ConvertTo (d, whole));
+        // A whole delay of 0 reads the slot about to be overwritten: length back.
+        const auto back = hn::IfThenElse (hn::Eq (whole, hn::Zero (di)), lengthLanes, whole);
+        const auto first = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, back), maskLanes));
+        const auto second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, one)), maskLanes));
+        return hn::MulAdd (fraction, hn::Sub (second, first), first);
+    };
+
+    const auto base = static_cast<std::int32_t> (write & mask);
+    std::size_t n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+    {
+        const auto position = hn::Add (hn::Iota (di, static_cast<std::int32_t> (n)), hn::Set (di, base));
+        hn::ScatterIndex (read (hn::LoadU (d, delays + n), position), d, out + n * outStride, outIndex);
+    }
+    for (; n < numSamples; ++n)
+    {
+        const auto position = hn::Set (di, base + static_cast<std::int32_t> (n));
+        out[n * outStride] = hn::GetLane (read (hn::Set (d, delays[n]), position));
+    }
 }
 } // namespace ReverbKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -147,11 +189,19 @@ namespace ReverbKernels
 HWY_EXPORT (TriangleAt);
 HWY_EXPORT (Mix);
 HWY_EXPORT (NetworkRun);
+HWY_EXPORT (ReadLinear);
+
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
+                 std::size_t numSamples, float* out, std::size_t outStride) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (ReadLinear) (memory, mask, write, length, delays, numSamples, out, outStride);
+}
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix) noexcept
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const float* matrix) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, state, gain, matrix);
+    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gain, matrix);
 }
 
 void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples) noexcept

@@ -20,11 +20,19 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
 // to float), the feedback gain, and the feedback matrix. frames holds the lines' reads, stride
 // floats per frame (stride a multiple of kMaxLanes, the lanes past `lines` zero); it is
 // overwritten with the filtered, scaled values, and mixed receives the matrix's output.
-// lowPass and highPass hold five doubles per frame (b0, b1, b2, a1, a2 over a0). state holds the
+// lowPass and highPass hold five doubles (b0, b1, b2, a1, a2 over a0) every coefficientStep
+// doubles (0: one set for the whole run). state holds the
 // eight section histories (low-pass x1, x2, y1, y2, then high-pass), stride doubles each. matrix
 // holds row j of the feedback matrix at j * stride.
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, double* state, float gain, const float* matrix) noexcept;
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const float* matrix) noexcept;
+
+// ReadLinear of a ring for numSamples reads, read i at delays[i] with i samples ahead, into
+// out[i * outStride]: the delay clamped to [0, length - 2], the two neighbouring samples
+// interpolated linearly. memory, mask, write and length as DelayRing gives them.
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
+                 std::size_t numSamples, float* out, std::size_t outStride) noexcept;
 
 // The widest vector of floats any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 16;

@@ -164,13 +164,17 @@ void NotchChainsOf (const NotchChainRun& run)
     for (std::size_t n = 0; n < run.length; ++n)
     {
         const auto j = run.start + n;
-        float x[kChannels], s[kChannels];
+        float x[kChannels];
+        double s[kChannels];
         for (std::size_t c = 0; c < kChannels; ++c)
         {
             x[c] = run.samples[c][j];
             s[c] = x[c] + run.feedback * run.wet[c];
         }
 
+        // Through the notches in double precision (the scalar path rounds to float between them;
+        // the difference is far below the fast path's tolerance), so that a multiply-add for the
+        // all-pass and one for the blend are all that lie on the chain from notch to notch.
         for (std::size_t i = 0; i < run.notches; ++i)
         {
             const auto k = i * run.coefficientStride + n;
@@ -180,22 +184,25 @@ void NotchChainsOf (const NotchChainRun& run)
             {
                 auto* h = run.histories + 4 * (c * run.maxNotches + i);
                 const double in = s[c];
-                const double y = b0 * in + b1 * h[0] + b2 * h[1] - b1 * h[2] - b0 * h[3];
+                // The history terms do not wait for this sample.
+                const double history = b1 * h[0] + b2 * h[1] - b1 * h[2] - b0 * h[3];
+                const double y = b0 * in + history;
                 h[1] = h[0];
                 h[0] = in;
                 h[3] = h[2];
                 h[2] = y;
                 const float fade = run.fadeTracks[i] != nullptr ? run.fadeTracks[i][c * run.blockLength + j] : run.restingFades[i];
-                const float w = window * fade;
-                s[c] = (1.0f - w) * s[c] + w * static_cast<float> (y);
+                const double w = window * fade;
+                s[c] = (1.0 - w) * in + w * y;
             }
         }
 
         const float g = run.gains[j] * run.mix;
         for (std::size_t c = 0; c < kChannels; ++c)
         {
-            run.wet[c] = s[c];
-            run.samples[c][j] = g * s[c] + (1.0f - g) * x[c];
+            const auto wet = static_cast<float> (s[c]);
+            run.wet[c] = wet;
+            run.samples[c][j] = g * wet + (1.0f - g) * x[c];
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "BiquadKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -31,6 +32,9 @@ public:
 
 private:
     BiquadFilter lowPass;
+    // A channel pair runs through the same low-pass side by side (BiquadKernels), with its own
+    // history; more channels go through the filter itself.
+    BiquadKernels::StereoSection pairLowPass;
     juce::AudioBuffer<float> workBuffer;
     std::atomic<float> level { 0.0f };
 

@@ -6,6 +6,9 @@
 // (taken from a real graph, so the benchmark follows the mapping). The chain is measured twice:
 // the processor's processBlock (trim, levels and scope included) and the audio graph alone.
 //
+// The delay and both compressors also run once per instruction set their kernels were compiled
+// for (BM_Delay/AVX2/heavy:0 and so on); the others run the best one the processor has.
+//
 // Each benchmark reports ns per stereo frame ("ns_per_frame", printed with an "s" suffix) and the
 // real-time factor ("rtf": seconds of audio processed per second of CPU time). The budget for the
 // whole chain is 104 ns per stereo frame.
@@ -126,12 +129,12 @@ void ApplySetting (juce::AudioProcessor& processor, std::int64_t setting)
 // A prepared processor at one of the two settings, with its play head.
 struct ChainUnderTest
 {
-    explicit ChainUnderTest (std::int64_t setting)
+    explicit ChainUnderTest (std::int64_t setting, int blockSize = kChainBlockSize)
     {
         ReverbRandom::SetSeed (1);
         processor.setPlayHead (&playHead);
         ApplySetting (processor, setting);
-        processor.prepareToPlay (kChainSampleRate, kChainBlockSize);
+        processor.prepareToPlay (kChainSampleRate, blockSize);
         ReverbRandom::ClearSeed();
     }
 
@@ -366,6 +369,30 @@ void BM_ProcessBlock (benchmark::State& state)
     ReportPerStereoFrame (state);
 }
 
+// The processor as a host with small buffers drives it: 512 frames as blocks of range (1)
+// samples, prepared for that size (the per-block work, spread over fewer frames).
+void BM_ProcessBlockIn (benchmark::State& state)
+{
+    const auto blockSize = static_cast<int> (state.range (1));
+    ChainUnderTest chain (state.range (0), blockSize);
+    juce::MidiBuffer midi;
+    NoiseBlock noise;
+    const auto step = [&]
+    {
+        noise.Refill();
+        for (int start = 0; start < kChainBlockSize; start += blockSize)
+        {
+            juce::AudioBuffer<float> piece (noise.buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, kChainBlockSize - start));
+            chain.processor.processBlock (piece, midi);
+        }
+        benchmark::ClobberMemory();
+    };
+    WarmUp (step);
+    for (auto _ : state)
+        TimedBlock (step);
+    ReportPerStereoFrame (state);
+}
+
 // The audio graph alone (offline, so a pause of the benchmark never flushes the lines).
 void RunAudioGraph (benchmark::State& state, bool exactMath)
 {
@@ -428,5 +455,27 @@ BENCHMARK (BM_MultibandCompressor)->Apply (Settings);
 BENCHMARK (BM_SoftModeFilter);
 BENCHMARK (BM_TvMetering);
 BENCHMARK (BM_ProcessBlock)->Apply (Settings);
+BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ { 0, 1 }, { 32, 512 } });
 BENCHMARK (BM_AudioGraph)->Apply (Settings);
+
+// The effects with instruction-set kernels once more on every instruction set this processor has
+// (the benchmarks above run the best one), e.g. BM_Delay/SSE4/heavy:1.
+const bool registeredPerTarget = []
+{
+    using Function = void (*) (benchmark::State&);
+    const std::pair<const char*, Function> perTarget[] { { "BM_Delay", BM_Delay },
+                                                         { "BM_Compressor", BM_Compressor },
+                                                         { "BM_MultibandCompressor", BM_MultibandCompressor } };
+    for (const auto target : SimdTargets::Available())
+        for (const auto& [name, function] : perTarget)
+            benchmark::RegisterBenchmark ((std::string (name) + "/" + SimdTargets::Name (target)).c_str(),
+                                          [target, function = function] (benchmark::State& state)
+                                          {
+                                              SimdTargets::ForceForTest (target);
+                                              function (state);
+                                              SimdTargets::ForceForTest (0);
+                                          })
+                ->Apply (Settings);
+    return true;
+}();
 } // namespace

@@ -1,0 +1,165 @@
+#include "CompressorKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/CompressorKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace CompressorKernels::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Runs body (tag, index) over [0, numSamples): whole vectors of tag d, then the rest one lane at a
+// time with a one-lane tag of the same type.
+template <class D, class Body>
+HWY_INLINE void ForEachVector (D d, std::size_t numSamples, const Body& body)
+{
+    const std::size_t lanes = hn::Lanes (d);
+    std::size_t n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+        body (d, n);
+
+    const hn::CappedTag<hn::TFromD<D>, 1> one;
+    for (; n < numSamples; ++n)
+        body (one, n);
+}
+
+void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples)
+{
+    const float midWeight = (1.0f - balance) * 0.5f;
+    const float sideWeight = balance * 0.5f;
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
+    {
+        const auto x0 = hn::LoadU (d, a + n);
+        const auto x1 = hn::LoadU (d, b + n);
+        const auto mid = hn::Mul (hn::Add (x0, x1), hn::Set (d, midWeight));
+        hn::StoreU (hn::Add (mid, hn::Mul (hn::Sub (x0, x1), hn::Set (d, sideWeight))), d, out + n);
+    });
+}
+
+float PeakMagnitude (const float* x, float start, std::size_t numSamples)
+{
+    const hn::ScalableTag<float> d;
+    auto peak = hn::Set (d, start);
+    std::size_t n = 0;
+    // Max (|x|, peak) keeps peak where |x| is NaN.
+    for (; n + hn::Lanes (d) <= numSamples; n += hn::Lanes (d))
+        peak = hn::Max (hn::Abs (hn::LoadU (d, x + n)), peak);
+    auto result = hn::GetLane (hn::MaxOfLanes (d, peak));
+    for (; n < numSamples; ++n)
+        result = std::max (result, std::abs (x[n]));
+    return result;
+}
+
+void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples)
+{
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto dd, std::size_t n)
+    {
+        const hn::Rebind<float, decltype (dd)> df;
+        const auto envelope = hn::LoadU (df, envelopeDb + n);
+        // As the library path does: the exponent envelope / 20 rounded to float first.
+        const auto exponent = hn::PromoteTo (dd, hn::Div (envelope, hn::Set (df, 20.0f)));
+        const auto linear = hn::Exp (dd, hn::Mul (exponent, hn::Set (dd, 2.302585092994045684)));
+        const auto withMakeup = hn::Mul (hn::DemoteTo (df, linear), hn::Set (df, makeup));
+        // At or below -100 dB: exact silence (also for a NaN envelope, as the library path).
+        const auto audible = hn::Gt (envelope, hn::Set (df, -100.0f));
+        hn::StoreU (hn::IfThenElseZero (audible, withMakeup), df, gain + n);
+    });
+}
+
+void ApplyCompression (float* left, float* right, const float* gain, float balance, const float* fade, float mixAmount,
+                       std::size_t numSamples)
+{
+    const bool mono = left == right;
+    const float compressedMid = (1.0f - balance) * 0.5f;
+    const float compressedSide = balance * 0.5f;
+    const float plainMid = balance * 0.5f;
+    const float plainSide = (1.0f - balance) * 0.5f;
+
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
+    {
+        const auto l = hn::LoadU (d, left + n);
+        const auto r = hn::LoadU (d, right + n);
+        const auto g = hn::LoadU (d, gain + n);
+        const auto mid = hn::Add (l, r);
+        const auto side = hn::Sub (l, r);
+
+        const auto midCompressed = hn::Mul (mid, hn::Set (d, compressedMid));
+        const auto sideCompressed = hn::Mul (side, hn::Set (d, compressedSide));
+        const auto midPlain = hn::Mul (mid, hn::Set (d, plainMid));
+        const auto sidePlain = hn::Mul (side, hn::Set (d, plainSide));
+
+        auto outLeft = hn::Add (hn::Add (hn::Mul (hn::Add (midCompressed, sideCompressed), g), midPlain), sidePlain);
+        auto outRight = hn::Sub (hn::Add (hn::Mul (hn::Sub (midCompressed, sideCompressed), g), midPlain), sidePlain);
+
+        if (fade != nullptr)
+        {
+            const auto amount = hn::Mul (hn::LoadU (d, fade + n), hn::Set (d, mixAmount));
+            const auto dryAmount = hn::Sub (hn::Set (d, 1.0f), amount);
+            outLeft = hn::Add (hn::Mul (amount, outLeft), hn::Mul (l, dryAmount));
+            outRight = hn::Add (hn::Mul (amount, outRight), hn::Mul (r, dryAmount));
+        }
+
+        hn::StoreU (outLeft, d, left + n);
+        if (! mono)
+            hn::StoreU (outRight, d, right + n);
+    });
+}
+
+void SumAndCrossfade (const float* a, const float* b, const float* c, const float* dry, const float* fade, float* out,
+                      std::size_t numSamples)
+{
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
+    {
+        const auto sum = hn::Add (hn::Add (hn::LoadU (d, a + n), hn::LoadU (d, b + n)), hn::LoadU (d, c + n));
+        const auto g = hn::LoadU (d, fade + n);
+        const auto wet = hn::Mul (sum, g);
+        const auto result = hn::Add (wet, hn::Mul (hn::LoadU (d, dry + n), hn::Sub (hn::Set (d, 1.0f), g)));
+        hn::StoreU (result, d, out + n);
+    });
+}
+} // namespace CompressorKernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace CompressorKernels
+{
+HWY_EXPORT (DetectorInput);
+HWY_EXPORT (PeakMagnitude);
+HWY_EXPORT (EnvelopeToGain);
+
+void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (DetectorInput) (a, b, balance, out, numSamples);
+}
+
+float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (PeakMagnitude) (x, start, numSamples);
+}
+HWY_EXPORT (ApplyCompression);
+HWY_EXPORT (SumAndCrossfade);
+
+void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (EnvelopeToGain) (envelopeDb, gain, makeup, numSamples);
+}
+
+void ApplyCompression (float* left, float* right, const float* gain, float balance, const float* fade, float mixAmount,
+                       std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (ApplyCompression) (left, right, gain, balance, fade, mixAmount, numSamples);
+}
+
+void SumAndCrossfade (const float* a, const float* b, const float* c, const float* dry, const float* fade, float* out,
+                      std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (SumAndCrossfade) (a, b, c, dry, fade, out, numSamples);
+}
+} // namespace CompressorKernels
+#endif

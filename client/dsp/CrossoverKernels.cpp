@@ -1,0 +1,226 @@
+#include "CrossoverKernels.h"
+
+// The same operations as the framework filter, one rounding each: no fused multiply-adds.
+#pragma GCC optimize ("fp-contract=off")
+
+#include <algorithm>
+#include <cmath>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/CrossoverKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace CrossoverKernels::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// One sample through one fourth-order filter (two state-variable stages): low-pass output and
+// the rest (the first stage's all-pass response minus the low-pass), for one lane; the framework
+// filter's two-output processSample, operation for operation.
+inline void StepOne (float x, float g, float h, float r2, float& s1, float& s2, float& s3, float& s4, float& low, float& rest)
+{
+    const float yH = (x - (r2 + g) * s1 - s2) * h;
+    const float yB = g * yH + s1;
+    s1 = g * yH + yB;
+    const float yL = g * yB + s2;
+    s2 = g * yB + yL;
+
+    const float yH2 = (yL - (r2 + g) * s3 - s4) * h;
+    const float yB2 = g * yH2 + s3;
+    s3 = g * yH2 + yB2;
+    const float yL2 = g * yB2 + s4;
+    s4 = g * yB2 + yL2;
+
+    low = yL2;
+    rest = yL - r2 * yB + yH - yL2;
+}
+
+// The portable fallback: one sample at a time, lane by lane.
+void ProcessOneByOne (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft,
+                      float* midRight, float* highLeft, float* highRight, std::size_t numSamples)
+{
+    const auto channels = inRight != nullptr ? 2 : 1;
+    const float* in[2] { inLeft, inRight };
+    float* low[2] { lowLeft, lowRight };
+    float* mid[2] { midLeft, midRight };
+    float* high[2] { highLeft, highRight };
+    auto& s = split;
+    for (int c = 0; c < channels; ++c)
+    {
+        const int a = c, b = 2 + c;
+        for (std::size_t n = 0; n < numSamples; ++n)
+        {
+            float rest;
+            StepOne (in[c][n], s.g[a], s.h[a], s.r2[a], s.s1[a], s.s2[a], s.s3[a], s.s4[a], low[c][n], rest);
+            StepOne (rest, s.g[b], s.h[b], s.r2[b], s.s1[b], s.s2[b], s.s3[b], s.s4[b], mid[c][n], high[c][n]);
+        }
+    }
+}
+
+#if HWY_TARGET != HWY_SCALAR
+using D4 = hn::CappedTag<float, 4>;
+using V4 = hn::Vec<D4>;
+using M4 = hn::Mask<D4>;
+
+struct Lanes4
+{
+    V4 g, h, k, r2; // k = r2 + g
+    V4 s1, s2, s3, s4;
+};
+
+// One step of the four filters (StepOne on every lane): lanes 0 and 1 take input x, lanes 2 and
+// 3 the rest of the step before. updateMask leaves the state of the lanes it excludes unchanged
+// (the first step of a block has no rest for the second crossover yet, the last one no new input
+// for the first).
+template <bool Masked>
+HWY_INLINE void Step (Lanes4& f, V4 x, M4 updateMask, V4& low, V4& rest)
+{
+    const auto yH = hn::Mul (hn::Sub (hn::Sub (x, hn::Mul (f.k, f.s1)), f.s2), f.h);
+    const auto gyH = hn::Mul (f.g, yH);
+    const auto yB = hn::Add (gyH, f.s1);
+    const auto s1 = hn::Add (gyH, yB);
+    const auto gyB = hn::Mul (f.g, yB);
+    const auto yL = hn::Add (gyB, f.s2);
+    const auto s2 = hn::Add (gyB, yL);
+
+    const auto yH2 = hn::Mul (hn::Sub (hn::Sub (yL, hn::Mul (f.k, f.s3)), f.s4), f.h);
+    const auto gyH2 = hn::Mul (f.g, yH2);
+    const auto yB2 = hn::Add (gyH2, f.s3);
+    const auto s3 = hn::Add (gyH2, yB2);
+    const auto gyB2 = hn::Mul (f.g, yB2);
+    const auto yL2 = hn::Add (gyB2, f.s4);
+    const auto s4 = hn::Add (gyB2, yL2);
+
+    if constexpr (Masked)
+    {
+        f.s1 = hn::IfThenElse (updateMask, s1, f.s1);
+        f.s2 = hn::IfThenElse (updateMask, s2, f.s2);
+        f.s3 = hn::IfThenElse (updateMask, s3, f.s3);
+        f.s4 = hn::IfThenElse (updateMask, s4, f.s4);
+    }
+    else
+    {
+        f.s1 = s1;
+        f.s2 = s2;
+        f.s3 = s3;
+        f.s4 = s4;
+    }
+
+    low = yL2;
+    rest = hn::Sub (hn::Add (hn::Sub (yL, hn::Mul (f.r2, yB)), yH), yL2);
+}
+#endif
+
+void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft,
+              float* midRight, float* highLeft, float* highRight, std::size_t numSamples)
+{
+#if HWY_TARGET == HWY_SCALAR
+    ProcessOneByOne (split, inLeft, inRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, numSamples);
+#else
+    if (numSamples == 0)
+        return;
+
+    const D4 d;
+    Lanes4 f;
+    f.g = hn::LoadU (d, split.g);
+    f.h = hn::LoadU (d, split.h);
+    f.r2 = hn::LoadU (d, split.r2);
+    f.k = hn::Add (f.r2, f.g);
+    f.s1 = hn::Load (d, split.s1);
+    f.s2 = hn::Load (d, split.s2);
+    f.s3 = hn::Load (d, split.s3);
+    f.s4 = hn::Load (d, split.s4);
+
+    // A mono block runs silence through the right lanes and keeps their outputs.
+    const bool stereo = inRight != nullptr;
+    const float silence = 0.0f;
+    const float* right = stereo ? inRight : &silence;
+    const std::size_t rightStride = stereo ? 1 : 0;
+    alignas (16) float discard[4];
+
+    const auto lane = hn::Iota (d, 0.0f);
+    const auto firstCrossover = hn::Lt (lane, hn::Set (d, 2.0f));
+    const auto secondCrossover = hn::Not (firstCrossover);
+
+    alignas (16) float low[4], rest[4];
+    auto input = [&] (std::size_t n, V4 previousRest)
+    {
+        const auto pair = hn::InterleaveLower (d, hn::Set (d, inLeft[n]), hn::Set (d, right[n * rightStride]));
+        return hn::ConcatLowerLower (d, previousRest, pair);
+    };
+    auto store = [&] (std::size_t n, V4 lowV, V4 restV, bool first, bool second)
+    {
+        hn::Store (lowV, d, low);
+        hn::Store (restV, d, rest);
+        if (first)
+        {
+            lowLeft[n] = low[0];
+            (stereo ? lowRight[n] : discard[0]) = low[1];
+        }
+        if (second)
+        {
+            midLeft[n - 1] = low[2];
+            highLeft[n - 1] = rest[2];
+            (stereo ? midRight[n - 1] : discard[1]) = low[3];
+            (stereo ? highRight[n - 1] : discard[2]) = rest[3];
+        }
+    };
+
+    V4 lowV, restV;
+    Step<true> (f, input (0, hn::Zero (d)), firstCrossover, lowV, restV);
+    store (0, lowV, restV, true, false);
+    for (std::size_t n = 1; n < numSamples; ++n)
+    {
+        Step<false> (f, input (n, restV), firstCrossover, lowV, restV);
+        store (n, lowV, restV, true, true);
+    }
+    Step<true> (f, hn::ConcatLowerLower (d, restV, hn::Zero (d)), secondCrossover, lowV, restV);
+    store (numSamples, lowV, restV, false, true);
+
+    hn::Store (f.s1, d, split.s1);
+    hn::Store (f.s2, d, split.s2);
+    hn::Store (f.s3, d, split.s3);
+    hn::Store (f.s4, d, split.s4);
+#endif
+}
+} // namespace CrossoverKernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace CrossoverKernels
+{
+HWY_EXPORT (Process);
+
+void SetCutoffs (Split& split, float lowMidHz, float midHighHz, double sampleRate) noexcept
+{
+    // As juce::dsp::LinkwitzRileyFilter<float>::update.
+    const float r2 = static_cast<float> (std::sqrt (2.0));
+    const float cutoffs[2] { lowMidHz, midHighHz };
+    for (int crossover = 0; crossover < 2; ++crossover)
+    {
+        const auto g = static_cast<float> (std::tan (3.141592653589793 * static_cast<double> (cutoffs[crossover]) / sampleRate));
+        const auto h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            split.g[2 * crossover + channel] = g;
+            split.h[2 * crossover + channel] = h;
+            split.r2[2 * crossover + channel] = r2;
+        }
+    }
+}
+
+void Reset (Split& split) noexcept
+{
+    for (auto* state : { split.s1, split.s2, split.s3, split.s4 })
+        std::fill (state, state + 4, 0.0f);
+}
+
+void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft,
+              float* midRight, float* highLeft, float* highRight, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (Process) (split, inLeft, inRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, numSamples);
+}
+} // namespace CrossoverKernels
+#endif
