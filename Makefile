@@ -8,7 +8,7 @@ RENDER    := $(BUILD_DIR)/bin/lunavere-render
 DEMO_DIR  := $(BUILD_DIR)/demo
 ARTEFACTS := $(BUILD_DIR)/Lunavere_artefacts/Release
 
-# Robustness jobs (see README, "Sanitizers, fuzzing and soak"). Each sanitizer has its own tree.
+# Robustness jobs (see the README, "Host checks, sanitizers, fuzzing and soak"). Each sanitizer has its own tree.
 # BUILD_LOCK is prefixed to every build command (e.g. BUILD_LOCK="flock /tmp/some.lock" where
 # several people build on one machine).
 BUILD_LOCK   ?=
@@ -33,8 +33,9 @@ ASAN_FILTER  ?= -*NotSlowerThan*:Resources.SceneSetsAreCompleteAndDecode
 # `make asan` runs one test suite per process, ASAN_JOBS at a time on one X server (most tests keep
 # one core busy); each process ends with its own leak check. ASAN_JOBS=1 runs them one by one.
 ASAN_JOBS    ?= $(JOBS)
-# The tests that run several threads at once: ThreadSanitizer's share of the suite.
-TSAN_TESTS   := NotificationQueue.*:ConcurrentHostCalls.*:TvSceneLoading.*
+# The tests that run several threads at once, and the vectorscope's, whose ring the audio thread
+# shares: ThreadSanitizer's share of the suite.
+TSAN_TESTS   := LockFreeFifo.*:NotificationQueue.*:Vectorscope*:ConcurrentHostCalls.*:TvSceneLoading.*
 
 .PHONY: all setup configure build demo test bench install uninstall package package-test clean asan tsan fuzz soak
 

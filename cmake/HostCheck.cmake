@@ -4,13 +4,10 @@
 # so it sees the plug-in exactly as an outside host does. CTest runs it once per format, under the
 # X server that `make test` provides (the editor check opens windows).
 #
-# Not built into sanitizer builds: a sanitized plug-in cannot be loaded into an ordinary host.
-# Those builds get the state fuzzer instead (cmake/Fuzz.cmake; it needs the plug-in library, so it
-# is defined here, after the plug-in).
-include(${CMAKE_CURRENT_LIST_DIR}/Fuzz.cmake)
-# The soak run's renderer (cmake/Soak.cmake) goes with these robustness jobs.
-include(${CMAKE_CURRENT_LIST_DIR}/Soak.cmake)
-if(LUNAVERE_SANITIZER OR APPLE OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/HostCheck.cpp)
+# Not built into sanitizer builds: a sanitized plug-in cannot be loaded into an ordinary host
+# (those builds get the state fuzzer, cmake/Fuzz.cmake). Not on macOS either, which builds no LV2
+# bundle.
+if(LUNAVERE_SANITIZER OR APPLE)
     return()
 endif()
 
@@ -43,7 +40,7 @@ set_target_properties(lunavere-hostcheck PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 # `make test` builds everything before CTest runs; the bundles must exist before the checks.
 add_dependencies(lunavere-hostcheck Lunavere_VST3 Lunavere_LV2 lunavere-render)
 
-if(NOT DEFINED LUNAVERE_BUILD_TESTS OR LUNAVERE_BUILD_TESTS) # the option is declared after this file
+if(LUNAVERE_BUILD_TESTS)
     foreach(format VST3 LV2)
         lunavere_bundle_path(${format} bundle)
         add_test(NAME HostCheck.${format}

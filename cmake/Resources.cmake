@@ -74,7 +74,7 @@ set_target_properties(lunavere_resources PROPERTIES POSITION_INDEPENDENT_CODE ON
 find_package(JPEG)
 find_package(PNG)
 find_package(Freetype)
-if(JPEG_FOUND AND PNG_FOUND AND FREETYPE_FOUND AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/preview/Preview.cpp)
+if(JPEG_FOUND AND PNG_FOUND AND FREETYPE_FOUND)
     add_executable(lunavere-preview EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/preview/Preview.cpp)
     target_include_directories(lunavere-preview PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/artwork)
     target_link_libraries(lunavere-preview PRIVATE JPEG::JPEG PNG::PNG Freetype::Freetype)

@@ -8,7 +8,7 @@ set_target_properties(lunavere-soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 
 # A short soak in the test suite: two minutes of automated audio must stay finite, bounded and
 # audible (the full hour is `make soak`).
-if(NOT LUNAVERE_SANITIZER)
+if(LUNAVERE_BUILD_TESTS AND NOT LUNAVERE_SANITIZER)
     add_test(NAME Soak.TwoMinutes COMMAND lunavere-soak --minutes 2)
     set_tests_properties(Soak.TwoMinutes PROPERTIES TIMEOUT 300)
 endif()

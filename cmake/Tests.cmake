@@ -31,3 +31,7 @@ if(benchmark_FOUND)
         set_target_properties(lunavere-bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     endif()
 endif()
+
+# The folders of client/ include one another downwards only (cmake/CheckLayering.cmake).
+add_test(NAME Layering.IncludesPointDownwards
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayering.cmake)

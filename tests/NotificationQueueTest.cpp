@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "processor/NotificationQueue.h"
+#include "core/NotificationQueue.h"
 #include "support/AllocationCounter.h"
 
 namespace

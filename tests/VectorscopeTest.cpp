@@ -112,6 +112,27 @@ TEST (Vectorscope, RingKeepsTheFirst127SamplesAndDropsTheRest)
     EXPECT_EQ (scope.controller.points, before);
 }
 
+TEST (Vectorscope, EachRunOfTheRingGetsItsOwnEvenlySpacedDots)
+{
+    // 100 samples read leave the ring's positions at 100 of its 128 slots: the next 60 samples
+    // fill slots 100-127 and 0-31, two runs of 28 and 32 that each get ceil (L / 10) as step.
+    Scope scope;
+    scope.controller.WriteBuffer (Stereo (100, [] (int) { return std::pair { 0.0f, 0.0f }; }), 100);
+    ASSERT_EQ (scope.controller.ReadPoints(), 10);
+
+    scope.controller.WriteBuffer (Stereo (60, [] (int i) { return std::pair { i * 0.001f, 0.0f }; }), 60);
+    std::vector<int> expected;
+    for (int i = 0; i < 28; i += 3)
+        expected.push_back (i);
+    for (int i = 28; i < 60; i += 4)
+        expected.push_back (i);
+    ASSERT_EQ (scope.controller.ReadPoints(), static_cast<int> (expected.size()));
+
+    const auto dots = NewestDots (scope.controller, static_cast<int> (expected.size()));
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR (dots[k].x, -expected[k] * 0.001f / 0.5f * 0.15f, 1e-6f) << k; // (r - l) / peak * 0.15
+}
+
 TEST (Vectorscope, DotsFadeFromInvisibleToHalfOpaque)
 {
     const std::pair<int, int> cases[] = { { 0, 0 }, { 2000, 2 }, { 3999, 127 }, { 1000, 0 }, { 3000, 23 } };

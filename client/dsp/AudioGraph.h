@@ -13,7 +13,7 @@
 #include "dsp/Reverb.h"
 #include "dsp/TvMetering.h"
 #include "parameters/ParameterTree.h"
-#include "processor/NotificationQueue.h"
+#include "core/NotificationQueue.h"
 
 /** The plug-in's effect chain: phaser, delay, reverb, side-chain compressor, multiband
     compressor, soft-mode low-pass and the TV meter, run in place on every block.

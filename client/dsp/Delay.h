@@ -5,9 +5,9 @@
 #include "BlockSmoother.h"
 #include "DelayRing.h"
 #include "LFO.h"
-#include "LockFreeFifo.h"
+#include "core/LockFreeFifo.h"
 #include "SmallVector.h"
-#include "processor/NotificationQueue.h"
+#include "core/NotificationQueue.h"
 
 #include <juce_dsp/juce_dsp.h>
 

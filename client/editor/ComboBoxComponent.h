@@ -30,6 +30,7 @@ private:
     AudioPluginAudioProcessor& processor;
     juce::ComboBoxParameterAttachment attachment;
     CustomLookAndFeel lookAndFeel;
+    // Where the scene name sits on the 1920 x 1080 background, as fractions of it.
     double x = 0.21812283992767334, y = 0.11977899074554443, width = 0.13255780935287476,
            height = 0.03405463695526123;
 

@@ -8,9 +8,10 @@
 #include "SpriteSheet.h"
 
 /** The look of the sprite-sheet dials, their value bubbles, the scene combo box with its popup
-    menu and the macro labels. Each container that needs it owns an instance; the dials' instance
-    carries the dial sprite table (filled by ImageSliderComponent), the others leave it empty.
-    Message thread only. */
+    menu and the macro labels: the controls that sit on the artwork and must not draw frames or
+    boxes of their own over it. Each container that needs it owns an instance beside its
+    controls, so the look outlives them without any bookkeeping; only the dials' instance carries
+    a sprite table (filled by ImageSliderComponent). Message thread only. */
 class CustomLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

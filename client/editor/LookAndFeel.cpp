@@ -7,6 +7,8 @@ const juce::FlexItem LookAndFeel::kDoubleFlexSpacer = juce::FlexItem (16.0f, 16.
 
 namespace
 {
+// Greys of the Bootstrap palette (gray-800, gray-400, gray-500; the window background below is
+// gray-900): a neutral dark scheme that stays out of the way of the artwork's own colours.
 const juce::Colour kPrimary { 0xff343a40 };
 const juce::Colour kForeground { 0xffced4da };
 const juce::Colour kMuted { 0xffadb5bd };

@@ -2,14 +2,21 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The plug-in's default look. The processor owns one instance and makes it the framework's
-    default right before it creates an editor, so every component without a look of its own draws
-    with it and every font without a typeface name uses the embedded Source Code Pro.
+/** The look of whatever is not drawn from the artwork: framework components that have no look of
+    their own, such as the Standalone app's options menu and audio settings.
+
+    It has to be the framework's default look, not one set on the editor: the framework finds the
+    typeface of every font without a name through the default look, whichever look draws the
+    text, so being the default is what puts the embedded Source Code Pro into all the window's
+    text, the tooltip strip and the popup menus that other looks draw included. The default is
+    process-wide and shared by every instance of the plug-in in the host, so it must not die with
+    one window: the processor owns it, and each createEditor installs it again.
     Message thread only. */
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    /** Our own colour ids (the framework's ids start far above these). */
+    /** Our own colour ids (the plain rotary slider draws with two of them). The framework's ids
+        start at 0x1000000, so these small numbers never collide with them. */
     enum ColourIds
     {
         kPrimaryColourId = 0,
@@ -19,6 +26,7 @@ public:
         kTranslucentWhiteColourId = 4
     };
 
+    // Gaps for flex layouts; the combo box keeps its chevron a double gap from its right edge.
     static const juce::FlexItem kFlexSpacer;
     static const juce::FlexItem kDoubleFlexSpacer;
 

@@ -2,9 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Turns the tooltip window's drawing into a text update of the editor's tooltip strip, and draws
-    that strip: white 14 px text centred on a half-transparent black box. The tooltip window
-    itself draws nothing. Message thread only. */
+/** Shows tooltips in the strip along the editor's bottom edge instead of as popups, which would
+    cover the very controls (and the artwork) they describe.
+
+    The framework's tooltip window still does the work of noticing which control is under the
+    pointer, when to show and when to hide; only its drawing is taken over: drawTooltip is where
+    it hands over the text, so it becomes a text update of the strip, and the window itself stays
+    transparent. The strip's text is a fixed 14 px at every window size, to stay readable in the
+    smallest one, on a half-transparent box that lets the artwork show through.
+    Message thread only. */
 class TooltipLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -2,61 +2,52 @@
 
 VectorscopeController::VectorscopeController() : points (static_cast<size_t> (kHistorySize * 2), 0.0f)
 {
-    ring.clear();
 }
 
 void VectorscopeController::WriteBuffer (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const auto count = std::min (fifo.getFreeSpace(), numSamples);
-    if (count < 1 || buffer.getNumChannels() < 2)
+    if (buffer.getNumChannels() < 2)
         return;
 
-    int start1, size1, start2, size2;
-    fifo.prepareToWrite (count, start1, size1, start2, size2);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if (size1 > 0)
-            ring.copyFrom (ch, start1, buffer, ch, 0, size1);
-        if (size2 > 0)
-            ring.copyFrom (ch, start2, buffer, ch, size1, size2);
-    }
-    fifo.finishedWrite (size1 + size2);
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (1);
+    ring.PushSome (std::min (numSamples, buffer.getNumSamples()), [left, right] (int i) { return Sample { left[i], right[i] }; });
 }
 
-void VectorscopeController::AddPoint (int ringPosition, float scale) noexcept
+int VectorscopeController::AddPoints (std::span<const Sample> run, float scale, int dotsPerRun) noexcept
 {
-    const auto left = ring.getSample (0, ringPosition);
-    const auto right = ring.getSample (1, ringPosition);
-    const auto i = static_cast<size_t> (pointIndex) * 2;
-    points[i] = (right - left) / scale * 0.1f * 1.5f;
-    points[i + 1] = (left + right) / scale * 0.1f;
-    pointIndex = (pointIndex + 1) % kHistorySize;
+    // Spread the dots evenly over the run rather than taking its first few: a run is a
+    // continuous stretch of audio, and evenly spaced dots show its shape.
+    const auto step = (static_cast<int> (run.size()) + dotsPerRun - 1) / dotsPerRun;
+    int added = 0;
+    for (size_t k = 0; k < run.size(); k += static_cast<size_t> (step), ++added)
+    {
+        // Side to the right, mid upwards. A mono sample at the scale lands at 0.2 of the height,
+        // which leaves room for louder samples than the published peak (that peak only covers
+        // the start of each block); side is drawn half as wide again because the screen is
+        // wider than high.
+        const auto [left, right] = run[k];
+        const auto i = static_cast<size_t> (pointIndex) * 2;
+        points[i] = (right - left) / scale * 0.1f * 1.5f;
+        points[i + 1] = (left + right) / scale * 0.1f;
+        pointIndex = (pointIndex + 1) % kHistorySize;
+    }
+    return added;
 }
 
 int VectorscopeController::ReadPoints() noexcept
 {
-    const auto n = std::min (fifo.getNumReady(), kRingCapacity);
-    if (n <= 0)
+    if (ring.IsEmpty())
         return 0;
 
+    // The floor keeps silence (a published peak of 0) from blowing the dots up to infinity.
     const auto peak = scaleReference != nullptr ? scaleReference->load() : 0.0f;
     const auto scale = levelNormalisation ? std::max (0.001f, peak) : kFixedScale;
-    const auto dotsPerPart = std::max (1, juce::roundToInt (200.0f * pointDensity));
 
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (n, start1, size1, start2, size2);
+    const auto dotsPerRun = std::max (1, juce::roundToInt (200.0f * pointDensity));
 
     int added = 0;
-    for (const auto& [start, size] : { std::pair { start1, size1 }, std::pair { start2, size2 } })
-    {
-        if (size <= 0)
-            continue;
-        const auto step = (size + dotsPerPart - 1) / dotsPerPart;
-        for (int k = 0; k < size; k += step, ++added)
-            AddPoint (start + k, scale);
-    }
-
-    fifo.finishedRead (size1 + size2);
+    ring.PopAll ([&] (std::span<const Sample> run) { added += AddPoints (run, scale, dotsPerRun); });
     return added;
 }
 

@@ -1,21 +1,38 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 #include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
-/** The audio-to-display channel of the vectorscope. The audio thread hands it stereo blocks
-    through WriteBuffer into a 128-slot lock-free ring; the display (VectorscopeComponent, message
-    thread) pulls the waiting samples with ReadPoints, turns a few of them into dots and keeps the
-    last 4000 dots. Single producer, single consumer; nothing allocates after construction. */
+#include "core/LockFreeFifo.h"
+
+/** The vectorscope's state that outlives the editor: the processor owns it, so the trail of dots
+    is still there when the window is opened again.
+
+    The audio thread only copies samples into a small ring (WriteBuffer); turning samples into
+    dots, and everything else here, happens on the message thread when the scope paints
+    (ReadPoints). The ring is the only thing the two threads share. */
 class VectorscopeController
 {
 public:
+    // About ten seconds of trail at the editor's rate (two runs of ten dots per 50 ms paint), of
+    // which the fade leaves the newest half or so visible.
     static constexpr int kHistorySize = 4000;
-    static constexpr int kRingCapacity = 128;
+    // One paint draws at most about twenty dots, so it needs only a short stretch of audio:
+    // 127 samples (2.6 ms at 48 kHz) waiting, the rest of the 50 ms between paints dropped.
+    static constexpr int kRingCapacity = 127;
+    // Used while the logo plays: its sound peaks at about 0.03, and at 60 times that the figure
+    // fills most of the screen without leaving it.
     static constexpr float kFixedScale = 1.0f / 60.0f;
+
+    struct Sample
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+    };
 
     VectorscopeController();
 
@@ -27,22 +44,21 @@ public:
         Returns the number of dots added. */
     int ReadPoints() noexcept;
 
-    /** Message thread: the dot `age` places before the newest (0 = oldest of the 4000). */
+    /** Message thread: history entry `i`, 0 being the oldest of the 4000 dots. */
     juce::Point<float> GetPoint (int i) const noexcept;
 
     /** Samples waiting in the ring. */
-    int GetNumReady() const noexcept { return fifo.getNumReady(); }
+    int GetNumReady() const noexcept { return static_cast<int> (ring.Size()); }
 
     std::vector<float> points;   // 4000 (x, y) pairs
     int pointIndex = 0;          // next dot to write
     bool levelNormalisation = true;
     float sampleRate = 48000.0f;
-    float pointDensity = 0.0f;   // dots per ring part, as a fraction of 200
+    float pointDensity = 0.0f;   // dots per ring run, as a fraction of 200
     const std::atomic<float>* scaleReference = nullptr;
 
 private:
-    void AddPoint (int ringPosition, float scale) noexcept;
+    int AddPoints (std::span<const Sample> run, float scale, int dotsPerRun) noexcept;
 
-    juce::AbstractFifo fifo { kRingCapacity };
-    juce::AudioBuffer<float> ring { 2, kRingCapacity };
+    LockFreeFifo<Sample, kRingCapacity> ring;
 };

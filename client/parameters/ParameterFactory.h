@@ -5,7 +5,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** Small helpers shared by the per-effect parts of the parameter tree. Every parameter carries
-    version hint 1 and default attributes. */
+    version hint 1, for the release it first appeared in: the framework's Audio Unit wrapper
+    needs the hints to keep old projects' automation in place when a later release adds
+    parameters (those get a higher hint). */
 namespace ParameterFactory
 {
 inline constexpr int kVersionHint = 1;

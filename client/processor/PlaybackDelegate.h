@@ -1,7 +1,8 @@
 #pragma once
 
 /** Told by the processor's block loop when the host transport starts or stops (at most one call
-    per block). */
+    per block). Kept apart from what is done about it: the block loop runs on the audio thread,
+    so the processor's answer is only to queue a notification for the message thread. */
 class PlaybackDelegate
 {
 public:

@@ -5,11 +5,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/NotificationQueue.h"
 #include "dsp/AudioGraph.h"
 #include "editor/LookAndFeel.h"
 #include "editor/VectorscopeController.h"
 #include "parameters/ParameterTree.h"
-#include "processor/NotificationQueue.h"
 #include "processor/PlaybackDelegate.h"
 
 /** The object the host talks to: owns the parameters, the effect chain and everything else that

@@ -1,10 +1,13 @@
 #pragma once
 
-/** Files compiled into the plug-in (the build embeds assets/ and client/shaders, see
-    cmake/Resources.cmake). Each array is named after the file's folder, name and extension and
-    is followed by one zero byte that its `_size` constant (the file's length in bytes) does not
-    count, so the shader sources are zero-terminated text. Pictures are decoded on demand with
-    juce::ImageFileFormat::loadFrom (data, size); nothing here is decoded at start-up. */
+/** Files compiled into the plug-in (assets/ and client/shaders, by cmake/Resources.cmake), so
+    that a bundle copied anywhere still has its window; only the scene pictures, far too many to
+    carry in the binary, are files beside it. Names are the file's folder, name and extension, so
+    a file's array can be found without a table. Each array ends in one zero byte that its
+    `_size` does not count, so a shader source goes to the compiler as it is, without a copy.
+    No picture is decoded when the module loads (hosts load plug-ins to scan them, and most loads
+    never open a window): each picture is decoded with juce::ImageFileFormat::loadFrom
+    (data, size) by whoever shows it. */
 
 // Pictures: JPEG sprite sheets are one column of equal frames, frame 0 at the top.
 extern const unsigned char assets_background_jpg[];                     // 1920 x 1080

@@ -8,6 +8,8 @@ const juce::Typeface::Ptr kOrloTypeface = juce::Typeface::createSystemTypefaceFo
 const juce::Typeface::Ptr kBoxIconsTypeface = juce::Typeface::createSystemTypefaceFor (
     assets_boxicons_ttf, static_cast<size_t> (assets_boxicons_ttf_size));
 
+// Legacy metrics: the icons were sized with the framework's earlier idea of a font's height, in
+// which a glyph fills the height it is given; the newer portable metrics would draw them smaller.
 const juce::Font kBoxIconsFont { juce::FontOptions { kBoxIconsTypeface }
                                      .withHeight (14.0f)
                                      .withMetricsKind (juce::TypefaceMetricsKind::legacy) };

@@ -1,8 +1,9 @@
 #version 330 core
-// The old analogue television: the picture wobbles sideways in thin horizontal bands (faster and
-// wider with iMeterLevel, the low end of the music), a faint displaced copy trails it, static
-// sparkles over it and scanlines darken it in stripes. iChannel0 is the composed picture,
-// upright (texture coordinate (0, 0) is its bottom-left corner); iTime is in seconds.
+// Everything here only has to look like a worn analogue set, not model one: each defect is the
+// cheapest formula that reads as such at the television's size. The one tie to the sound is the
+// sideways wobble, which iMeterLevel (TvMetering's low-end level, about 0 to 1) widens, so the
+// picture shakes with the kick and the bass rather than with everything. Sizes below are in
+// pixels of the 864 x 486 picture the renderer composes; uv (0, 0) is its bottom-left corner.
 in vec2 TexCoord;
 out vec4 FragColor;
 
@@ -10,19 +11,30 @@ uniform sampler2D iChannel0;
 uniform float iTime;
 uniform float iMeterLevel;
 
+// Hand-tuned values, named as knobs so that the look is retuned in one place; what each amounts to:
+// Scanlines: 0.65 of a 0.04 swing (2.6 % of full brightness either way), 400 radians over the
+// height (64 dark lines, one every 7.6 rows).
 const float scanlinesOpt = 0.65;
 const float scanlinesScaleOpt = 400.0;
+// Sideways wobble, all scaled by horzFuzzOpt: at rest each term moves a row by up to about
+// 2.6 pixels; at full level the fine one reaches about 28. The fine one changes about 20 times
+// a second, the coarse one drifts over some ten seconds.
 const float horzFuzzOpt = 1.5;
 const float fineFuzzDisplacementOpt = 0.002;
 const float coarseFuzzDisplacementOpt = 0.002;
 const float fineFuzzRateOpt = 20.0;
 const float coarseFuzzRateOpt = 0.1;
+// Static adds up to a fifth of full brightness: it shows on dark pictures and hardly at all on
+// bright ones, as on a real set.
 const float staticOpt = 0.2;
+// The ghost sits 0.005 of the width (about 4 pixels) beside the picture; the two strengths keep
+// it faint and leave a flat area at 0.86 of its value: a slightly dim set, not a darker picture.
 const float ghostOffsetOpt = -0.005;
 const float ghostDivideStrengthOpt = 0.8;
 const float ghostSubtractStrengthOpt = 0.14;
 
-// Two-dimensional simplex noise, roughly -1 to 1.
+// Two-dimensional simplex noise, roughly -1 to 1, in its usual GLSL form: smooth along a row's
+// time axis, so the wobble glides instead of jittering, and cheap enough to run twice per pixel.
 vec3 mod289 (vec3 x) { return x - floor (x * (1.0 / 289.0)) * 289.0; }
 vec2 mod289 (vec2 x) { return x - floor (x * (1.0 / 289.0)) * 289.0; }
 vec3 permute (vec3 x) { return mod289 (((x * 34.0) + 1.0) * x); }
@@ -50,14 +62,16 @@ float snoise (vec2 v)
     return 130.0 * dot (m, g);
 }
 
-// The picture minus a faint copy shifted right.
+// The picture minus a faint copy of itself taken ghostOffsetOpt along the row: the echo of a
+// signal that also reaches the aerial by a longer way, as a dark fringe beside every edge.
 vec3 ghostSubtract (vec2 uv)
 {
     return texture (iChannel0, uv).rgb
          - ghostSubtractStrengthOpt * texture (iChannel0, uv - vec2 (ghostOffsetOpt, 0.0)).rgb;
 }
 
-// Divide blend of the ghost over the picture; flat areas come out as 0.86 of their value.
+// A divide blend of that fringe over the picture, clamped, so the ghost shows at edges only and
+// flat areas keep their colour (at 0.86 of their value).
 vec3 ghosted (vec2 uv)
 {
     vec3 base = ghostSubtract (uv);
@@ -67,9 +81,10 @@ vec3 ghosted (vec2 uv)
     return divide * offset;
 }
 
-// Static: 0 to 1, different for every pixel and frame. The two divisors are kept off zero: a
-// zero there gives 0 in the limit but NaN in floating point, which would blank the pixel (or
-// the whole frame when iTime is a multiple of 100).
+// Static: 0 to 1, different for every pixel and frame, from nested fract()s rather than a
+// texture of noise, so nothing has to be uploaded. The two divisors are kept off zero: a zero
+// there gives 0 in the limit but NaN in floating point, which would blank the pixel (or the
+// whole frame when iTime is a multiple of 100).
 float noise (vec2 pos, float evolve)
 {
     float e = fract (evolve * 0.01);
@@ -84,8 +99,8 @@ void main()
 {
     vec2 uv = TexCoord;
 
-    // Whole rows shift sideways together: a fast fine wobble that grows with the level and a
-    // slow coarse one.
+    // The offsets depend on the row and the time only, so whole lines move sideways together, as
+    // on a set with a weak horizontal sync; only the fast one follows the music.
     float fine = snoise (vec2 (iTime * fineFuzzRateOpt, uv.y * 80.0))
                * (fineFuzzDisplacementOpt + iMeterLevel * 0.02);
     float coarse = snoise (vec2 (iTime * coarseFuzzRateOpt, uv.y * 25.0)) * coarseFuzzDisplacementOpt;

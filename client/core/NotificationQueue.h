@@ -1,15 +1,18 @@
 #pragma once
 
-#include <atomic>
 #include <variant>
-#include <vector>
+
+#include "LockFreeFifo.h"
 
 /** Carries events detected on the audio thread (transport start/stop, delay cycle length) to the
     message thread, without locks or allocation.
 
-    One producer (the audio thread) pushes into a fixed ring of capacity + 1 slots; one consumer
-    (the editor's timer on the message thread) drains it and hands every notification to the
-    visitor fixed at construction. A push into a full ring drops the new notification.
+    It sits below the audio engine and the processor because both push into it: the processor's
+    transport step and the delay, each from inside processBlock, so there is still one producer.
+    The one consumer is the editor's timer, which hands every notification to the visitor fixed
+    at construction. While no editor is open nothing drains, so the ring fills and later
+    notifications are dropped; the next editor still sees the oldest ones, among them a start of
+    playback from before it opened.
 */
 class NotificationQueue
 {
@@ -49,13 +52,10 @@ public:
     void Drain();
 
 private:
-    static int Advance (int index) noexcept { return index == kCapacity ? 0 : index + 1; }
-
     Visitor& visitor;
-    std::atomic<int> readIndex { 0 };
-    std::atomic<int> writeIndex { 0 };
-    std::vector<Notification> slots;
+    LockFreeFifo<Notification, kCapacity> ring;
 };
 
+// Small and trivially copyable, so a push is one 8-byte slot write.
 static_assert (sizeof (NotificationQueue::Notification) <= 8);
 static_assert (std::is_trivially_copyable_v<NotificationQueue::Notification>);
