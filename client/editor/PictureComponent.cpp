@@ -2,7 +2,7 @@
 
 PictureComponent::PictureComponent (EmbeddedPicture embedded, int width, int height)
     : juce::ImageComponent (juce::String()),
-      picture (embedded, 1, width, height)
+      picture (embedded, 1, width, height, juce::RectanglePlacement::fillDestination)
 {
 }
 

@@ -4,8 +4,8 @@
 
 #include "SpriteSheet.h"
 
-/** One of the window's whole pictures (the background, the glass over the television) filling
-    the component, drawn with one image pixel to each physical pixel from the design-size or the
+/** One of the window's whole pictures (the background, the glass over the television) scaled
+    evenly to fill the component, drawn with one image pixel to each physical pixel from the design-size or the
     double-density picture (see SpriteSheet). An image component to the framework and to screen
     readers; its own image stays empty, the picture is drawn from the prepared copy. Message
     thread, or the OpenGL thread with the message thread locked where the framework paints the

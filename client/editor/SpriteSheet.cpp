@@ -2,55 +2,26 @@
 
 namespace
 {
-/** Half the width and height, each pixel the mean of four (any pixel format: the channels of
-    premultiplied ARGB average as they are). An odd last row or column is dropped. */
-juce::Image HalfSize (const juce::Image& source)
+/** A frame of its own (not sharing the decoded sheet's pixels) of `width` x `height` pixels, the
+    picture placed in it by `placement`. */
+juce::Image ScaledCopy (const juce::Image& frame, int width, int height, juce::RectanglePlacement placement)
 {
-    const int width = source.getWidth() / 2, height = source.getHeight() / 2;
-    juce::Image half (source.getFormat(), width, height, false, juce::SoftwareImageType());
-    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData to (half, juce::Image::BitmapData::writeOnly);
-    const auto stride = static_cast<size_t> (from.pixelStride);
-    for (int y = 0; y < height; ++y)
-    {
-        const auto* upper = from.getLinePointer (2 * y);
-        const auto* lower = from.getLinePointer (2 * y + 1);
-        auto* out = to.getLinePointer (y);
-        for (size_t i = 0; i < static_cast<size_t> (width) * stride; ++i)
-        {
-            const auto x = (i / stride) * 2 * stride + i % stride;
-            out[i] = static_cast<juce::uint8> ((upper[x] + upper[x + stride] + lower[x] + lower[x + stride] + 2) / 4);
-        }
-    }
-    return half;
-}
-
-/** A frame of its own (not sharing the decoded sheet's pixels) of `width` x `height` pixels. */
-juce::Image ScaledCopy (juce::Image frame, int width, int height)
-{
-    // The framework's resampling reads the four source pixels around each target pixel, so it
-    // skips pixels below half size; halving first averages all of them.
-    bool ownPixels = false;
-    while (frame.getWidth() >= 2 * width && frame.getHeight() >= 2 * height)
-    {
-        frame = HalfSize (frame);
-        ownPixels = true;
-    }
     if (frame.getWidth() == width && frame.getHeight() == height)
-        return ownPixels ? frame : frame.createCopy();
+        return frame.createCopy();
 
     juce::Image scaled (frame.getFormat(), width, height, true, juce::SoftwareImageType());
     juce::Graphics g (scaled);
-    g.drawImage (frame, 0, 0, width, height, 0, 0, frame.getWidth(), frame.getHeight());
+    g.drawImage (frame, juce::Rectangle<int> (width, height).toFloat(), placement);
     return scaled;
 }
 } // namespace
 
-SpriteSheet::SpriteSheet (EmbeddedPicture embedded, int count, int width, int height)
+SpriteSheet::SpriteSheet (EmbeddedPicture embedded, int count, int width, int height, juce::RectanglePlacement fit)
     : frameCount (count),
       frameWidth (width),
       frameHeight (height),
-      picture (embedded)
+      picture (embedded),
+      placement (fit)
 {
 }
 
@@ -129,7 +100,7 @@ bool SpriteSheet::MakeFrames (int density, int physicalWidth, int physicalHeight
         for (int top = 0; top + sourceHeight <= sheet.getHeight() && static_cast<int> (frames.size()) < frameCount;
              top += sourceHeight)
             frames.push_back (ScaledCopy (sheet.getClippedImage ({ 0, top, sourceWidth, sourceHeight }), physicalWidth,
-                                          physicalHeight));
+                                          physicalHeight, placement));
     }
     return ! frames.empty();
 }

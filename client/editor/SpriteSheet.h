@@ -42,7 +42,11 @@ class SpriteSheet
 {
 public:
     SpriteSheet() = default;
-    SpriteSheet (EmbeddedPicture picture, int frameCount, int frameWidth, int frameHeight);
+    /** Frames are stretched over the area they are drawn into; a whole picture may instead be
+        scaled evenly to fill it (`juce::RectanglePlacement::fillDestination`, cropping the
+        fraction of a pixel by which the window's aspect differs). */
+    SpriteSheet (EmbeddedPicture picture, int frameCount, int frameWidth, int frameHeight,
+                 juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit);
 
     /** Draws frame `index` (clamped to the valid frames) into `area`, at the physical scale of
         `g`'s transform. */
@@ -70,6 +74,7 @@ private:
     bool MakeFrames (int density, int physicalWidth, int physicalHeight);
 
     EmbeddedPicture picture;
+    juce::RectanglePlacement placement { juce::RectanglePlacement::stretchToFit };
     std::vector<juce::Image> frames;
     int preparedWidth = 0;
     int preparedHeight = 0;
