@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Re-renders every picture of the window into assets/ (background, sprite sheets, screen overlay,
-# TV cards) and the vectorscope logo sound. The results are committed; building the plug-in does
-# not run this. Needs g++, libjpeg, libpng, FreeType headers, python3 and npm (for the fonts).
+# TV cards), at the design size and at double density ("name@2x.ext"), and the vectorscope logo
+# sound. The results are committed; building the plug-in does not run this. Needs g++, libjpeg,
+# libpng, FreeType headers, python3 and npm (for the fonts).
 #
 #   scripts/render-artwork.sh [output folder]      (default: assets/)
 set -euo pipefail

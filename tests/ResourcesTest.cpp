@@ -56,6 +56,52 @@ const Sheet kSheets[] = {
     { "background (one frame)", assets_background_jpg, &assets_background_jpg_size, 1920, 1, 1080 },
 };
 
+// The same pictures at double density: frames twice as wide and high, in the same order (the
+// disc's 60 in two parts, as one sheet would be taller than a JPEG may be). `design` is the
+// entry of kSheets they double, `first` the first of its frames they hold.
+struct DoubleDensitySheet
+{
+    const char* name;
+    const unsigned char* data;
+    const int* size;
+    int design, first, frames;
+};
+
+const DoubleDensitySheet kDoubleDensitySheets[] = {
+    { "dial 1 @2x", assets_dial_1_spritesheet_2x_jpg, &assets_dial_1_spritesheet_2x_jpg_size, 0, 0, 50 },
+    { "dial 2 @2x", assets_dial_2_spritesheet_2x_jpg, &assets_dial_2_spritesheet_2x_jpg_size, 1, 0, 50 },
+    { "dial 3 @2x", assets_dial_3_spritesheet_2x_jpg, &assets_dial_3_spritesheet_2x_jpg_size, 2, 0, 50 },
+    { "dial 4 @2x", assets_dial_4_spritesheet_2x_jpg, &assets_dial_4_spritesheet_2x_jpg_size, 3, 0, 25 },
+    { "dial 5 @2x", assets_dial_5_spritesheet_2x_jpg, &assets_dial_5_spritesheet_2x_jpg_size, 4, 0, 25 },
+    { "dial 6 @2x", assets_dial_6_spritesheet_2x_jpg, &assets_dial_6_spritesheet_2x_jpg_size, 5, 0, 25 },
+    { "dial 7 @2x", assets_dial_7_spritesheet_2x_jpg, &assets_dial_7_spritesheet_2x_jpg_size, 6, 0, 25 },
+    { "dial 8 @2x", assets_dial_8_spritesheet_2x_jpg, &assets_dial_8_spritesheet_2x_jpg_size, 7, 0, 25 },
+    { "dial 9 @2x", assets_dial_9_spritesheet_2x_jpg, &assets_dial_9_spritesheet_2x_jpg_size, 8, 0, 25 },
+    { "button 1 @2x", assets_button_1_spritesheet_2x_jpg, &assets_button_1_spritesheet_2x_jpg_size, 9, 0, 4 },
+    { "button 2 @2x", assets_button_2_spritesheet_2x_jpg, &assets_button_2_spritesheet_2x_jpg_size, 10, 0, 4 },
+    { "button 3 @2x", assets_button_3_spritesheet_2x_jpg, &assets_button_3_spritesheet_2x_jpg_size, 11, 0, 4 },
+    { "button 4 @2x", assets_button_4_spritesheet_2x_jpg, &assets_button_4_spritesheet_2x_jpg_size, 12, 0, 4 },
+    { "button 5 @2x", assets_button_5_spritesheet_2x_jpg, &assets_button_5_spritesheet_2x_jpg_size, 13, 0, 4 },
+    { "button 6 @2x", assets_button_6_spritesheet_2x_jpg, &assets_button_6_spritesheet_2x_jpg_size, 14, 0, 4 },
+    { "button 7 @2x", assets_button_7_spritesheet_2x_jpg, &assets_button_7_spritesheet_2x_jpg_size, 15, 0, 4 },
+    { "button 8 @2x", assets_button_8_spritesheet_2x_jpg, &assets_button_8_spritesheet_2x_jpg_size, 16, 0, 4 },
+    { "button 9 @2x", assets_button_9_spritesheet_2x_jpg, &assets_button_9_spritesheet_2x_jpg_size, 17, 0, 4 },
+    { "button 10 @2x", assets_button_10_spritesheet_2x_jpg, &assets_button_10_spritesheet_2x_jpg_size, 18, 0, 4 },
+    { "button 11 @2x", assets_button_11_spritesheet_2x_jpg, &assets_button_11_spritesheet_2x_jpg_size, 19, 0, 4 },
+    { "button 12 @2x", assets_button_12_spritesheet_2x_jpg, &assets_button_12_spritesheet_2x_jpg_size, 20, 0, 4 },
+    { "button 13 @2x", assets_button_13_spritesheet_2x_jpg, &assets_button_13_spritesheet_2x_jpg_size, 21, 0, 4 },
+    { "button 14 @2x", assets_button_14_spritesheet_2x_jpg, &assets_button_14_spritesheet_2x_jpg_size, 22, 0, 4 },
+    { "button 15 @2x", assets_button_15_spritesheet_2x_jpg, &assets_button_15_spritesheet_2x_jpg_size, 23, 0, 4 },
+    { "button 17 @2x", assets_button_17_spritesheet_2x_jpg, &assets_button_17_spritesheet_2x_jpg_size, 24, 0, 3 },
+    { "button 18 @2x", assets_button_18_spritesheet_2x_jpg, &assets_button_18_spritesheet_2x_jpg_size, 25, 0, 4 },
+    { "disc @2x, part 1", assets_disk_spritesheet_part1_2x_jpg, &assets_disk_spritesheet_part1_2x_jpg_size, 26, 0, 30 },
+    { "disc @2x, part 2", assets_disk_spritesheet_part2_2x_jpg, &assets_disk_spritesheet_part2_2x_jpg_size, 26, 30, 30 },
+    { "compression meter @2x", assets_compression_meter_spritesheet_2x_jpg, &assets_compression_meter_spritesheet_2x_jpg_size, 27, 0, 12 },
+    { "left output meter @2x", assets_left_output_meter_spritesheet_2x_jpg, &assets_left_output_meter_spritesheet_2x_jpg_size, 28, 0, 17 },
+    { "right output meter @2x", assets_right_output_meter_spritesheet_2x_jpg, &assets_right_output_meter_spritesheet_2x_jpg_size, 29, 0, 17 },
+    { "background @2x (one frame)", assets_background_2x_jpg, &assets_background_2x_jpg_size, 30, 0, 1 },
+};
+
 juce::Image Decode (const void* data, int size)
 {
     return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
@@ -100,6 +146,66 @@ TEST (Resources, EverySpriteSheetDecodesToItsSizeAndWholeFrames)
         EXPECT_EQ (sheet.width, image.getWidth());
         EXPECT_EQ (sheet.frames * sheet.frameHeight, image.getHeight());
         EXPECT_FALSE (image.hasAlphaChannel());
+    }
+}
+
+namespace
+{
+/** Mean absolute channel difference between frame `k` of a double-density sheet at half size
+    (each pixel the mean of four) and frame `j` of its design-size sheet, on every other pixel. */
+double HalfSizeDifference (const juce::Image& doubled, int k, const juce::Image& design, int j, int width, int height)
+{
+    const juce::Image::BitmapData big (doubled, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData small (design, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+    int n = 0;
+    for (int y = 0; y < height; y += 2)
+        for (int x = 0; x < width; x += 2)
+        {
+            const int bx = 2 * x, by = 2 * (k * height + y);
+            const juce::Colour quad[] = { big.getPixelColour (bx, by), big.getPixelColour (bx + 1, by),
+                                          big.getPixelColour (bx, by + 1), big.getPixelColour (bx + 1, by + 1) };
+            const auto reference = small.getPixelColour (x, j * height + y);
+            const auto channel = [&] (juce::uint8 (juce::Colour::*get)() const noexcept) {
+                const double mean = ((quad[0].*get)() + (quad[1].*get)() + (quad[2].*get)() + (quad[3].*get)()) / 4.0;
+                return std::abs (mean - (reference.*get)());
+            };
+            sum += channel (&juce::Colour::getRed) + channel (&juce::Colour::getGreen) + channel (&juce::Colour::getBlue);
+            n += 3;
+        }
+    return sum / n;
+}
+} // namespace
+
+TEST (Resources, DoubleDensitySheetsHoldTheDesignSizeFramesAtTwiceTheSize)
+{
+    for (const auto& sheet : kDoubleDensitySheets)
+    {
+        SCOPED_TRACE (sheet.name);
+        const auto& design = kSheets[sheet.design];
+        const auto doubled = Decode (sheet.data, *sheet.size);
+        const auto original = Decode (design.data, *design.size);
+        ASSERT_TRUE (doubled.isValid());
+        ASSERT_EQ (2 * design.width, doubled.getWidth());
+        ASSERT_EQ (sheet.frames * 2 * design.frameHeight, doubled.getHeight());
+        EXPECT_FALSE (doubled.hasAlphaChannel());
+
+        // At half size each frame is its design-size frame, nearer to it than to the frames
+        // either side: the same picture, frame for frame, in the same order.
+        for (int k = 0; k < sheet.frames; ++k)
+        {
+            const int j = sheet.first + k;
+            const auto own = HalfSizeDifference (doubled, k, original, j, design.width, design.frameHeight);
+            // Up to 4.7 levels measured: JPEG noise and letters rasterised at twice the size.
+            EXPECT_LT (own, 6.0) << "frame " << j;
+            for (const int neighbour : { j - 1, j + 1 })
+            {
+                if (neighbour < 0 || neighbour >= design.frames)
+                    continue;
+                EXPECT_LT (own, HalfSizeDifference (doubled, k, original, neighbour, design.width, design.frameHeight))
+                    << "frame " << j << " against " << neighbour;
+            }
+        }
     }
 }
 
@@ -161,19 +267,43 @@ TEST (Resources, OverlayIsSixteenBitRgbaAndClearWhereThePictureShows)
     EXPECT_EQ (255, overlay.getPixelAt (866, 511).getAlpha());
 }
 
+TEST (Resources, DoubleDensityOverlayIsTwiceTheSizeAndClearWhereThePictureShows)
+{
+    // Eight bits per channel: the decoder reads no more from the design-size one either.
+    const auto [depth, colourType] = PngDepthAndColourType (assets_screen_overlay_2x_png);
+    EXPECT_EQ (8, depth);
+    EXPECT_EQ (6, colourType); // RGBA
+
+    const auto overlay = Decode (assets_screen_overlay_2x_png, assets_screen_overlay_2x_png_size);
+    ASSERT_TRUE (overlay.isValid());
+    EXPECT_EQ (1736, overlay.getWidth());
+    EXPECT_EQ (1026, overlay.getHeight());
+    EXPECT_TRUE (overlay.hasAlphaChannel());
+    EXPECT_LT (overlay.getPixelAt (868, 600).getAlpha(), 64);
+    EXPECT_EQ (255, overlay.getPixelAt (2, 2).getAlpha());
+    EXPECT_EQ (255, overlay.getPixelAt (1733, 1023).getAlpha());
+}
+
 TEST (Resources, TvCardsAreEightBitRgb)
 {
-    const std::pair<const unsigned char*, int> cards[] = { { assets_loading_screen_png, assets_loading_screen_png_size },
-                                                           { assets_insert_disc_png, assets_insert_disc_png_size } };
-    for (const auto& [data, size] : cards)
+    struct Card
     {
-        const auto [depth, colourType] = PngDepthAndColourType (data);
+        const unsigned char* data;
+        int size, width, height;
+    };
+    const Card cards[] = { { assets_loading_screen_png, assets_loading_screen_png_size, 360, 203 },
+                           { assets_insert_disc_png, assets_insert_disc_png_size, 360, 203 },
+                           { assets_loading_screen_2x_png, assets_loading_screen_2x_png_size, 720, 406 },
+                           { assets_insert_disc_2x_png, assets_insert_disc_2x_png_size, 720, 406 } };
+    for (const auto& c : cards)
+    {
+        const auto [depth, colourType] = PngDepthAndColourType (c.data);
         EXPECT_EQ (8, depth);
         EXPECT_EQ (2, colourType); // RGB
-        const auto card = Decode (data, size);
+        const auto card = Decode (c.data, c.size);
         ASSERT_TRUE (card.isValid());
-        EXPECT_EQ (360, card.getWidth());
-        EXPECT_EQ (203, card.getHeight());
+        EXPECT_EQ (c.width, card.getWidth());
+        EXPECT_EQ (c.height, card.getHeight());
         EXPECT_FALSE (card.hasAlphaChannel());
     }
 }

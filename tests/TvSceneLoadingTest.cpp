@@ -375,6 +375,50 @@ TEST_F (TvSceneLoading, AnUnchangedStateComposesNothingNew)
     EXPECT_FALSE (renderer.ComposeFrame());
 }
 
+TEST_F (TvSceneLoading, OnHighDensityScreensTheCardsComeFromTheirDoubleDensityPictures)
+{
+    // The card's 846 x 477 corner of the frame, drawn from a card picture as the frame is: the
+    // design-size card scaled by 2.35, the double-density one by half as much.
+    const auto cardArea = [] (const unsigned char* png, int size, float scale) {
+        juce::Image frame (juce::Image::ARGB, kW, kH, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (frame);
+            g.drawImageTransformed (juce::ImageFileFormat::loadFrom (png, static_cast<size_t> (size)),
+                                    juce::AffineTransform::scale (scale));
+        }
+        return frame.getClippedImage ({ 845, 476 });
+    };
+    const auto differenceTo = [] (const juce::Image& a, const juce::Image& b) {
+        int worst = 0;
+        for (int y = 0; y < a.getHeight(); y += 3)
+            for (int x = 0; x < a.getWidth(); x += 3)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                    std::abs (p.getBlue() - q.getBlue()) });
+            }
+        return worst;
+    };
+    const auto shown = [this] { return renderer.GetFrameImageCopy().getClippedImage ({ 845, 476 }); };
+
+    renderer.SetDiscEjected (true);
+    renderer.ComposeFrame();
+    EXPECT_EQ (differenceTo (shown(), cardArea (assets_insert_disc_png, assets_insert_disc_png_size, 2.35f)), 0);
+
+    // A scale change alone composes the card again, from the other picture.
+    renderer.SetDisplayScale (2.0);
+    EXPECT_TRUE (renderer.ComposeFrame());
+    EXPECT_EQ (differenceTo (shown(), cardArea (assets_insert_disc_2x_png, assets_insert_disc_2x_png_size, 1.175f)), 0);
+    renderer.SetDiscEjected (false);
+    renderer.SetLoading (true);
+    renderer.ComposeFrame();
+    EXPECT_EQ (differenceTo (shown(), cardArea (assets_loading_screen_2x_png, assets_loading_screen_2x_png_size, 1.175f)), 0);
+
+    renderer.SetDisplayScale (1.0);
+    EXPECT_TRUE (renderer.ComposeFrame());
+    EXPECT_EQ (differenceTo (shown(), cardArea (assets_loading_screen_png, assets_loading_screen_png_size, 2.35f)), 0);
+}
+
 TEST (TvTime, TimeUniformRunsInSecondsAndWrapsEvery1000Seconds)
 {
     struct Case

@@ -3,7 +3,10 @@
 #include "EmbeddedResources.h"
 
 DiskComponent::DiskComponent (juce::Button* eject, juce::Component* tv)
-    : sheet (assets_disk_spritesheet_jpg, assets_disk_spritesheet_jpg_size, kFrameCount, 275, 594),
+    : sheet ({ { assets_disk_spritesheet_jpg, &assets_disk_spritesheet_jpg_size },
+               { { { assets_disk_spritesheet_part1_2x_jpg, &assets_disk_spritesheet_part1_2x_jpg_size },
+                   { assets_disk_spritesheet_part2_2x_jpg, &assets_disk_spritesheet_part2_2x_jpg_size } } } },
+             kFrameCount, 275, 594),
       ejectButton (eject),
       television (tv)
 {
@@ -11,11 +14,6 @@ DiskComponent::DiskComponent (juce::Button* eject, juce::Component* tv)
     setTitle ("scene disc");
     setDescription ("The scene's disc; it ejects while the scene list is open");
     setOpaque (true); // every frame covers the whole disc area
-}
-
-void DiskComponent::resized()
-{
-    sheet.PrepareSize (getWidth(), getHeight());
 }
 
 void DiskComponent::paint (juce::Graphics& g)

@@ -16,7 +16,6 @@ public:
     DiskComponent (juce::Button* ejectButton, juce::Component* television);
 
     void paint (juce::Graphics&) override;
-    void resized() override;
     // A picture to a screen reader: named, described, with nothing to press or set.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
     {

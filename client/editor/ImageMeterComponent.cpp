@@ -1,7 +1,7 @@
 #include "ImageMeterComponent.h"
 
-ImageMeterComponent::ImageMeterComponent (juce::Image image, bool smooth, bool invert)
-    : sheet (std::move (image)),
+ImageMeterComponent::ImageMeterComponent (EmbeddedPicture picture, bool smooth, bool invert)
+    : sheet (picture),
       smoothing (smooth),
       inverted (invert)
 {
@@ -19,15 +19,7 @@ void ImageMeterComponent::Configure (const std::atomic<float>* source, int width
     minimum = min;
     maximum = max;
 
-    frames = SpriteSheet();
-    frames.sheet = sheet;
-    frames.frameCount = count;
-    frames.frameWidth = width;
-    frames.frameHeight = height;
-    if (sheet.isValid())
-        for (int k = 0; k < count; ++k)
-            frames.frames.push_back (sheet.getClippedImage ({ 0, k * height, width, height }));
-    frames.PrepareSize (getWidth(), getHeight());
+    frames = SpriteSheet (sheet, count, width, height);
 }
 
 int ImageMeterComponent::NextFrame() noexcept
@@ -55,11 +47,6 @@ int ImageMeterComponent::NextFrame() noexcept
     const auto position = inverted ? (-level - maximum) * steps / (-minimum - maximum)
                                    : (level - minimum) * steps / (maximum - minimum);
     return static_cast<int> (std::nearbyint (position)); // ties to even
-}
-
-void ImageMeterComponent::resized()
-{
-    frames.PrepareSize (getWidth(), getHeight());
 }
 
 void ImageMeterComponent::paint (juce::Graphics& g)

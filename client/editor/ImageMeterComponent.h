@@ -14,20 +14,21 @@
 class ImageMeterComponent : public juce::Component
 {
 public:
-    ImageMeterComponent (juce::Image sheet, bool smoothing, bool inverted);
+    ImageMeterComponent (EmbeddedPicture sheet, bool smoothing, bool inverted);
 
     /** Sets the level source, frame geometry and level range. */
     void Configure (const std::atomic<float>* source, int frameWidth, int frameHeight, int frameCount,
                     float minimum, float maximum);
 
     void paint (juce::Graphics&) override;
-    void resized() override;
 
     /** Advances the smoothing by one paint and returns the frame to draw (paint does this). */
     int NextFrame() noexcept;
 
+    const SpriteSheet& GetSprites() const noexcept { return frames; }
+
     const std::atomic<float>* levelSource = nullptr;
-    juce::Image sheet;
+    EmbeddedPicture sheet;
     int paintRate = 40;
     int frameWidth = 0;
     int frameHeight = 0;

@@ -12,30 +12,38 @@ namespace
 {
 struct DialArt
 {
-    const unsigned char* data;
-    const int* size;
+    EmbeddedPicture sheet;
     int frames, frameWidth, frameHeight;
     double x, y, width, height;
 };
 
 const DialArt kDials[ImageSliderComponent::kNumDials] = {
-    { assets_dial_1_spritesheet_jpg, &assets_dial_1_spritesheet_jpg_size, 50, 263, 193,
+    { Picture (assets_dial_1_spritesheet_jpg, &assets_dial_1_spritesheet_jpg_size, assets_dial_1_spritesheet_2x_jpg,
+               &assets_dial_1_spritesheet_2x_jpg_size), 50, 263, 193,
       0.166900903, 0.706346929, 0.137199014, 0.178187907 },
-    { assets_dial_2_spritesheet_jpg, &assets_dial_2_spritesheet_jpg_size, 50, 249, 200,
+    { Picture (assets_dial_2_spritesheet_jpg, &assets_dial_2_spritesheet_jpg_size, assets_dial_2_spritesheet_2x_jpg,
+               &assets_dial_2_spritesheet_2x_jpg_size), 50, 249, 200,
       0.299827933, 0.699823022, 0.129600883, 0.184711814 },
-    { assets_dial_3_spritesheet_jpg, &assets_dial_3_spritesheet_jpg_size, 50, 251, 198,
+    { Picture (assets_dial_3_spritesheet_jpg, &assets_dial_3_spritesheet_jpg_size, assets_dial_3_spritesheet_2x_jpg,
+               &assets_dial_3_spritesheet_2x_jpg_size), 50, 251, 198,
       0.430044472, 0.701199472, 0.130832255, 0.183335364 },
-    { assets_dial_4_spritesheet_jpg, &assets_dial_4_spritesheet_jpg_size, 25, 111, 117,
+    { Picture (assets_dial_4_spritesheet_jpg, &assets_dial_4_spritesheet_jpg_size, assets_dial_4_spritesheet_2x_jpg,
+               &assets_dial_4_spritesheet_2x_jpg_size), 25, 111, 117,
       0.574843764, 0.783405557, 0.057510376, 0.109153584 },
-    { assets_dial_5_spritesheet_jpg, &assets_dial_5_spritesheet_jpg_size, 25, 103, 143,
+    { Picture (assets_dial_5_spritesheet_jpg, &assets_dial_5_spritesheet_jpg_size, assets_dial_5_spritesheet_2x_jpg,
+               &assets_dial_5_spritesheet_2x_jpg_size), 25, 103, 143,
       0.643201232, 0.783405572, 0.053621769, 0.133107297 },
-    { assets_dial_6_spritesheet_jpg, &assets_dial_6_spritesheet_jpg_size, 25, 101, 143,
+    { Picture (assets_dial_6_spritesheet_jpg, &assets_dial_6_spritesheet_jpg_size, assets_dial_6_spritesheet_2x_jpg,
+               &assets_dial_6_spritesheet_2x_jpg_size), 25, 101, 143,
       0.710125923, 0.783405572, 0.0525984168, 0.133107305 },
-    { assets_dial_7_spritesheet_jpg, &assets_dial_7_spritesheet_jpg_size, 25, 135, 118,
+    { Picture (assets_dial_7_spritesheet_jpg, &assets_dial_7_spritesheet_jpg_size, assets_dial_7_spritesheet_2x_jpg,
+               &assets_dial_7_spritesheet_2x_jpg_size), 25, 135, 118,
       0.149858832, 0.396602154, 0.070223242, 0.109177828 },
-    { assets_dial_8_spritesheet_jpg, &assets_dial_8_spritesheet_jpg_size, 25, 134, 137,
+    { Picture (assets_dial_8_spritesheet_jpg, &assets_dial_8_spritesheet_jpg_size, assets_dial_8_spritesheet_2x_jpg,
+               &assets_dial_8_spritesheet_2x_jpg_size), 25, 134, 137,
       0.622854948, 0.0556044579, 0.0693974495, 0.127315879 },
-    { assets_dial_9_spritesheet_jpg, &assets_dial_9_spritesheet_jpg_size, 25, 108, 143,
+    { Picture (assets_dial_9_spritesheet_jpg, &assets_dial_9_spritesheet_jpg_size, assets_dial_9_spritesheet_2x_jpg,
+               &assets_dial_9_spritesheet_2x_jpg_size), 25, 108, 143,
       0.771729469, 0.783405572, 0.0561672449, 0.133107305 },
 };
 
@@ -120,8 +128,8 @@ ImageSliderComponent::ImageSliderComponent (AudioPluginAudioProcessor& p) : proc
         otherAttachments[i] = std::make_unique<juce::SliderParameterAttachment> (*others[i], dials[i + 4]);
 
     for (int i = 0; i < kNumDials; ++i)
-        lookAndFeel.SetDialSheet (i, SpriteSheet (kDials[i].data, *kDials[i].size, kDials[i].frames,
-                                                  kDials[i].frameWidth, kDials[i].frameHeight));
+        lookAndFeel.SetDialSheet (i, SpriteSheet (kDials[i].sheet, kDials[i].frames, kDials[i].frameWidth,
+                                                  kDials[i].frameHeight));
 
     for (int i = 0; i < kNumDials; ++i)
     {
@@ -176,11 +184,8 @@ void ImageSliderComponent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
     for (size_t i = 0; i < dials.size(); ++i)
-    {
         dials[i].setBounds (Scale (fractions[i].x, w), Scale (fractions[i].y, h), Scale (fractions[i].width, w),
                             Scale (fractions[i].height, h));
-        lookAndFeel.sheets[i].PrepareSize (dials[i].getWidth(), dials[i].getHeight());
-    }
 }
 
 void ImageSliderComponent::ChangeDelayTimeAttachment (bool synced)

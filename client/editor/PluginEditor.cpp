@@ -40,11 +40,6 @@ juce::Rectangle<int> Place (float fx, float fy, float fw, float fh, int width, i
              static_cast<int> (std::nearbyint (fw * w)), static_cast<int> (std::nearbyint (fh * h)) };
 }
 
-juce::Image Decode (const unsigned char* data, int size)
-{
-    return juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
-}
-
 const juce::String& VersionCaption()
 {
     static const juce::String caption = juce::String ("v") + JucePlugin_VersionString;
@@ -66,15 +61,27 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       television (p.parameterTree, p.audioGraph.GetTvMetering()),
       vectorscope (p.vectorscopeController),
       tooltipWindow (nullptr, 0),
+      background (Picture (assets_background_jpg, &assets_background_jpg_size, assets_background_2x_jpg,
+                           &assets_background_2x_jpg_size),
+                  1920, 1080),
+      screenOverlay (Picture (assets_screen_overlay_png, &assets_screen_overlay_png_size, assets_screen_overlay_2x_png,
+                              &assets_screen_overlay_2x_png_size),
+                     868, 513),
       dials (p),
       buttons (p),
       sceneSelector (p),
-      compressionMeter (Decode (assets_compression_meter_spritesheet_jpg, assets_compression_meter_spritesheet_jpg_size),
+      compressionMeter (Picture (assets_compression_meter_spritesheet_jpg, &assets_compression_meter_spritesheet_jpg_size,
+                                 assets_compression_meter_spritesheet_2x_jpg,
+                                 &assets_compression_meter_spritesheet_2x_jpg_size),
                         false, true),
-      leftOutputMeter (Decode (assets_left_output_meter_spritesheet_jpg, assets_left_output_meter_spritesheet_jpg_size),
+      leftOutputMeter (Picture (assets_left_output_meter_spritesheet_jpg, &assets_left_output_meter_spritesheet_jpg_size,
+                                assets_left_output_meter_spritesheet_2x_jpg,
+                                &assets_left_output_meter_spritesheet_2x_jpg_size),
                        true, false),
-      rightOutputMeter (Decode (assets_right_output_meter_spritesheet_jpg,
-                                assets_right_output_meter_spritesheet_jpg_size),
+      rightOutputMeter (Picture (assets_right_output_meter_spritesheet_jpg,
+                                 &assets_right_output_meter_spritesheet_jpg_size,
+                                 assets_right_output_meter_spritesheet_2x_jpg,
+                                 &assets_right_output_meter_spritesheet_2x_jpg_size),
                         true, false),
       disc (&buttons.GetButton (ToggleButtonComponent::kEjectButton), &television),
       resizeHandle (*this, getConstrainer())
@@ -102,11 +109,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     setResizable (true, false);
     setResizeLimits (640, 360, 1920, 1080);
 
-    backgroundPicture = Decode (assets_background_jpg, assets_background_jpg_size);
-    overlayPicture = Decode (assets_screen_overlay_png, assets_screen_overlay_png_size);
+    // The background and the glass are decoded when first drawn, at the resolution the screen
+    // needs (PictureComponent), and fill their components.
     getConstrainer()->setFixedAspectRatio (kAspectRatio);
-    background.setImagePlacement (juce::RectanglePlacement::fillDestination);
-    screenOverlay.setImagePlacement (juce::RectanglePlacement::fillDestination);
 
     compressionMeter.Configure (&pluginProcessor.audioGraph.compressionMeter, 37, 176, 12, -15.0f, 0.0f);
     leftOutputMeter.Configure (&pluginProcessor.outputLevelLeftDb, 244, 30, 17, -60.0f, 0.0f);
@@ -271,27 +276,9 @@ void AudioPluginAudioProcessorEditor::LayOut()
     const auto stripHeight = std::min (h, static_cast<int> (0.05 * static_cast<double> (h)));
     tooltipStatusLabel.setBounds (0, h - stripHeight, w, stripHeight);
     screenOverlay.setBounds (television.getLocalBounds());
-    ScalePictures();
     resizeHandle.setBounds (w - 36, h - 36, 20, 20);
     tooltipToggle.setBounds (16, h - 36, 120, 20);
     LayOutCaptions();
-}
-
-void AudioPluginAudioProcessorEditor::ScalePictures()
-{
-    const auto scaled = [] (const juce::Image& picture, juce::Rectangle<int> size) {
-        if (! picture.isValid() || size.isEmpty())
-            return picture;
-        juce::Image result (picture.getFormat(), size.getWidth(), size.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (result);
-        g.drawImage (picture, size.toFloat(), juce::RectanglePlacement::fillDestination);
-        return result;
-    };
-
-    if (backgroundPicture.isValid() && background.getImage().getBounds() != getLocalBounds())
-        background.setImage (scaled (backgroundPicture, getLocalBounds()));
-    if (overlayPicture.isValid() && screenOverlay.getImage().getBounds() != screenOverlay.getLocalBounds())
-        screenOverlay.setImage (scaled (overlayPicture, screenOverlay.getLocalBounds()));
 }
 
 void AudioPluginAudioProcessorEditor::LayOutCaptions()

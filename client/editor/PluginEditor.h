@@ -7,6 +7,7 @@
 #include "ImageMeterComponent.h"
 #include "ImageSliderComponent.h"
 #include "LabelComponent.h"
+#include "PictureComponent.h"
 #include "ResizeHandle.h"
 #include "ToggleButtonComponent.h"
 #include "ToggleTooltipsButton.h"
@@ -18,7 +19,8 @@ class AudioPluginAudioProcessor;
 
 /** The plug-in window: the 1920 x 1080 background picture shown at 864 x 486, 1080 x 608 or
     1348 x 758, with every control laid over it at fractions of the window, so the whole picture
-    scales as one.
+    scales as one. Every picture is drawn at the screen's physical resolution, from the double-
+    density pictures where the screen has more physical pixels than the design (SpriteSheet).
 
     Owns all of its children as members (nothing is allocated after construction) and runs four
     timers on the message thread:
@@ -66,8 +68,8 @@ public:
     DistortedTvComponent& GetTelevision() noexcept { return television; }
     VectorscopeComponent& GetVectorscope() noexcept { return vectorscope; }
     juce::TooltipWindow& GetTooltipWindow() noexcept { return tooltipWindow; }
-    juce::ImageComponent& GetBackground() noexcept { return background; }
-    juce::ImageComponent& GetScreenOverlay() noexcept { return screenOverlay; }
+    PictureComponent& GetBackground() noexcept { return background; }
+    PictureComponent& GetScreenOverlay() noexcept { return screenOverlay; }
     ImageSliderComponent& GetDials() noexcept { return dials; }
     ToggleButtonComponent& GetButtons() noexcept { return buttons; }
     ComboBoxComponent& GetSceneSelector() noexcept { return sceneSelector; }
@@ -96,7 +98,6 @@ private:
     void FollowDelaySync();
     int CurrentScene() const;
     void LayOut();
-    void ScalePictures();
     void LayOutCaptions();
 
     TooltipLookAndFeel tooltipLookAndFeel;
@@ -108,8 +109,8 @@ private:
     DistortedTvComponent television;
     VectorscopeComponent vectorscope;
     juce::TooltipWindow tooltipWindow;
-    juce::ImageComponent background;
-    juce::ImageComponent screenOverlay;
+    PictureComponent background;
+    PictureComponent screenOverlay;
     ImageSliderComponent dials;
     ToggleButtonComponent buttons;
     ComboBoxComponent sceneSelector;
@@ -130,11 +131,6 @@ private:
     // The version and size captions, laid out with the window so painting only draws them.
     juce::GlyphArrangement versionCaption;
     juce::GlyphArrangement sizeCaption;
-
-    // The decoded pictures; the image components get copies scaled to the current size, so that
-    // repainting under a meter or the scope is a plain copy.
-    juce::Image backgroundPicture;
-    juce::Image overlayPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessorEditor)
 };

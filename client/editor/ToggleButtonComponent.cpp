@@ -7,8 +7,7 @@ namespace
 {
 struct ButtonArt
 {
-    const unsigned char* data;
-    const int* size;
+    EmbeddedPicture sheet;
     int frameWidth, frameHeight;
     bool inverted, momentary;
     double x, y, width, height;
@@ -17,40 +16,57 @@ struct ButtonArt
 
 // Positions are fractions of the editor; on the 1920 x 1080 background they land on the recesses.
 const ButtonArt kButtons[ToggleButtonComponent::kNumButtons] = {
-    { assets_button_1_spritesheet_jpg, &assets_button_1_spritesheet_jpg_size, 71, 59, true, false,
+    { Picture (assets_button_1_spritesheet_jpg, &assets_button_1_spritesheet_jpg_size,
+               assets_button_1_spritesheet_2x_jpg, &assets_button_1_spritesheet_2x_jpg_size), 71, 59, true, false,
       0.166531309, 0.582892388, 0.0366563648, 0.0549453795, "Reverb bypass" },
-    { assets_button_2_spritesheet_jpg, &assets_button_2_spritesheet_jpg_size, 77, 59, true, false,
+    { Picture (assets_button_2_spritesheet_jpg, &assets_button_2_spritesheet_jpg_size,
+               assets_button_2_spritesheet_2x_jpg, &assets_button_2_spritesheet_2x_jpg_size), 77, 59, true, false,
       0.203334659, 0.582892388, 0.0400994569, 0.0549453795, "Phaser bypass" },
-    { assets_button_3_spritesheet_jpg, &assets_button_3_spritesheet_jpg_size, 75, 59, true, false,
+    { Picture (assets_button_3_spritesheet_jpg, &assets_button_3_spritesheet_jpg_size,
+               assets_button_3_spritesheet_2x_jpg, &assets_button_3_spritesheet_2x_jpg_size), 75, 59, true, false,
       0.243644059, 0.582892388, 0.0390497446, 0.0549453795, "Delay bypass" },
-    { assets_button_4_spritesheet_jpg, &assets_button_4_spritesheet_jpg_size, 76, 59, true, false,
+    { Picture (assets_button_4_spritesheet_jpg, &assets_button_4_spritesheet_jpg_size,
+               assets_button_4_spritesheet_2x_jpg, &assets_button_4_spritesheet_2x_jpg_size), 76, 59, true, false,
       0.283743382, 0.582892388, 0.0396795869, 0.0549453795, "Compressor bypass" },
-    { assets_button_5_spritesheet_jpg, &assets_button_5_spritesheet_jpg_size, 77, 59, true, false,
+    { Picture (assets_button_5_spritesheet_jpg, &assets_button_5_spritesheet_jpg_size,
+               assets_button_5_spritesheet_2x_jpg, &assets_button_5_spritesheet_2x_jpg_size), 77, 59, true, false,
       0.324472666, 0.582892388, 0.0398895144, 0.0549453795, "Multiband compressor bypass" },
-    { assets_button_6_spritesheet_jpg, &assets_button_6_spritesheet_jpg_size, 114, 39, false, false,
+    { Picture (assets_button_6_spritesheet_jpg, &assets_button_6_spritesheet_jpg_size,
+               assets_button_6_spritesheet_2x_jpg, &assets_button_6_spritesheet_2x_jpg_size), 114, 39, false, false,
       0.163467228, 0.508467257, 0.0593018383, 0.036521554,
       "Automatically set compressor threshold using current input level" },
-    { assets_button_7_spritesheet_jpg, &assets_button_7_spritesheet_jpg_size, 75, 55, false, false,
+    { Picture (assets_button_7_spritesheet_jpg, &assets_button_7_spritesheet_jpg_size,
+               assets_button_7_spritesheet_2x_jpg, &assets_button_7_spritesheet_2x_jpg_size), 75, 55, false, false,
       0.256987274, 0.451439798, 0.0388552547, 0.0506842136, "Visualise dry input audio" },
-    { assets_button_8_spritesheet_jpg, &assets_button_8_spritesheet_jpg_size, 75, 55, false, false,
+    { Picture (assets_button_8_spritesheet_jpg, &assets_button_8_spritesheet_jpg_size,
+               assets_button_8_spritesheet_2x_jpg, &assets_button_8_spritesheet_2x_jpg_size), 75, 55, false, false,
       0.297887504, 0.451439798, 0.0389755666, 0.0506842136, "Visualise processed output audio" },
-    { assets_button_9_spritesheet_jpg, &assets_button_9_spritesheet_jpg_size, 72, 38, false, false,
+    { Picture (assets_button_9_spritesheet_jpg, &assets_button_9_spritesheet_jpg_size,
+               assets_button_9_spritesheet_2x_jpg, &assets_button_9_spritesheet_2x_jpg_size), 72, 38, false, false,
       0.578492641, 0.694172233, 0.0374929309, 0.0350253284, "Simple delay" },
-    { assets_button_10_spritesheet_jpg, &assets_button_10_spritesheet_jpg_size, 69, 38, false, false,
+    { Picture (assets_button_10_spritesheet_jpg, &assets_button_10_spritesheet_jpg_size,
+               assets_button_10_spritesheet_2x_jpg, &assets_button_10_spritesheet_2x_jpg_size), 69, 38, false, false,
       0.61928308, 0.694172233, 0.036418438, 0.0350253284, "Two-tap stereo delay" },
-    { assets_button_11_spritesheet_jpg, &assets_button_11_spritesheet_jpg_size, 71, 38, false, false,
+    { Picture (assets_button_11_spritesheet_jpg, &assets_button_11_spritesheet_jpg_size,
+               assets_button_11_spritesheet_2x_jpg, &assets_button_11_spritesheet_2x_jpg_size), 71, 38, false, false,
       0.659432709, 0.694172233, 0.0370152593, 0.0350253284, "Shortened delay for making complex, off-beat rhythms" },
-    { assets_button_12_spritesheet_jpg, &assets_button_12_spritesheet_jpg_size, 71, 38, false, false,
+    { Picture (assets_button_12_spritesheet_jpg, &assets_button_12_spritesheet_jpg_size,
+               assets_button_12_spritesheet_2x_jpg, &assets_button_12_spritesheet_2x_jpg_size), 71, 38, false, false,
       0.699806213, 0.694172233, 0.0369406939, 0.0350253284, "Ping-pong stereo delay" },
-    { assets_button_13_spritesheet_jpg, &assets_button_13_spritesheet_jpg_size, 111, 38, false, false,
+    { Picture (assets_button_13_spritesheet_jpg, &assets_button_13_spritesheet_jpg_size,
+               assets_button_13_spritesheet_2x_jpg, &assets_button_13_spritesheet_2x_jpg_size), 111, 38, false, false,
       0.574891806, 0.893678069, 0.0576453209, 0.0353493243, "Synchronise delay to project BPM" },
-    { assets_button_14_spritesheet_jpg, &assets_button_14_spritesheet_jpg_size, 91, 35, false, false,
+    { Picture (assets_button_14_spritesheet_jpg, &assets_button_14_spritesheet_jpg_size,
+               assets_button_14_spritesheet_2x_jpg, &assets_button_14_spritesheet_2x_jpg_size), 91, 35, false, false,
       0.77500391, 0.716397822, 0.047686398, 0.0320184529, "8-pole phaser that sweeps upwards infinitely" },
-    { assets_button_15_spritesheet_jpg, &assets_button_15_spritesheet_jpg_size, 119, 34, false, false,
+    { Picture (assets_button_15_spritesheet_jpg, &assets_button_15_spritesheet_jpg_size,
+               assets_button_15_spritesheet_2x_jpg, &assets_button_15_spritesheet_2x_jpg_size), 119, 34, false, false,
       0.760472894, 0.747074306, 0.0622173548, 0.0307541192, "8-pole phaser that sweeps downwards infinitely" },
-    { assets_button_17_spritesheet_jpg, &assets_button_17_spritesheet_jpg_size, 72, 67, false, true,
+    { Picture (assets_button_17_spritesheet_jpg, &assets_button_17_spritesheet_jpg_size,
+               assets_button_17_spritesheet_2x_jpg, &assets_button_17_spritesheet_2x_jpg_size), 72, 67, false, true,
       0.170572907, 0.107529938, 0.0375651866, 0.0620002151, "Eject current scene disc" },
-    { assets_button_18_spritesheet_jpg, &assets_button_18_spritesheet_jpg_size, 108, 33, false, false,
+    { Picture (assets_button_18_spritesheet_jpg, &assets_button_18_spritesheet_jpg_size,
+               assets_button_18_spritesheet_2x_jpg, &assets_button_18_spritesheet_2x_jpg_size), 108, 33, false, false,
       0.16134201, 0.673231989, 0.0558815598, 0.0313946903, "Reduce high-frequency content" },
 };
 
@@ -99,9 +115,8 @@ ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : pr
         entry.y = button.y;
         entry.width = button.width;
         entry.height = button.height;
-        entry.lookAndFeel = std::make_unique<ToggleButtonLookAndFeel> (
-            juce::ImageFileFormat::loadFrom (button.data, static_cast<size_t> (*button.size)), button.frameWidth,
-            button.frameHeight, button.momentary, button.inverted);
+        entry.lookAndFeel = std::make_unique<ToggleButtonLookAndFeel> (button.sheet, button.frameWidth, button.frameHeight,
+                                                                       button.momentary, button.inverted);
     }
 
     for (auto& entry : entries)
@@ -160,8 +175,5 @@ void ToggleButtonComponent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
     for (auto& entry : entries)
-    {
         entry.button.setBounds (Scale (entry.x, w), Scale (entry.y, h), Scale (entry.width, w), Scale (entry.height, h));
-        entry.lookAndFeel->PrepareSize (entry.button.getWidth(), entry.button.getHeight());
-    }
 }

@@ -2,20 +2,14 @@
 
 #include "CustomLookAndFeel.h"
 
-ToggleButtonLookAndFeel::ToggleButtonLookAndFeel (juce::Image image, int width, int height, bool isMomentary,
+ToggleButtonLookAndFeel::ToggleButtonLookAndFeel (EmbeddedPicture sheet, int width, int height, bool isMomentary,
                                                   bool isInverted)
-    : sheet (std::move (image)),
-      frameWidth (width),
+    : frameWidth (width),
       frameHeight (height),
       momentary (isMomentary),
-      inverted (isInverted)
+      inverted (isInverted),
+      frames (sheet, isMomentary ? 3 : 4, width, height)
 {
-    frames.sheet = sheet;
-    frames.frameWidth = width;
-    frames.frameHeight = height;
-    frames.frameCount = height > 0 && sheet.isValid() ? sheet.getHeight() / height : 0;
-    for (int k = 0; k < frames.frameCount; ++k)
-        frames.frames.push_back (sheet.getClippedImage ({ 0, k * height, width, height }));
 }
 
 int ToggleButtonLookAndFeel::FrameFor (bool toggleState, bool highlighted, bool down) const noexcept

@@ -10,18 +10,16 @@
 class ToggleButtonLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    ToggleButtonLookAndFeel (juce::Image sheet, int frameWidth, int frameHeight, bool momentary, bool inverted);
+    ToggleButtonLookAndFeel (EmbeddedPicture sheet, int frameWidth, int frameHeight, bool momentary, bool inverted);
 
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
-    /** Scales the frames for buttons of this size ahead of painting. */
-    void PrepareSize (int width, int height) { frames.PrepareSize (width, height); }
-
     /** The frame for a button state (what drawToggleButton draws). */
     int FrameFor (bool toggleState, bool highlighted, bool down) const noexcept;
 
-    juce::Image sheet;
+    const SpriteSheet& GetSprites() const noexcept { return frames; }
+
     int frameWidth;
     int frameHeight;
     bool momentary;

@@ -85,6 +85,81 @@ extern const int assets_loading_screen_png_size;
 extern const unsigned char assets_insert_disc_png[];                     // 360 x 203, RGB
 extern const int assets_insert_disc_png_size;
 
+// The same pictures at double density ("name@2x.ext" in assets/): every picture above drawn with
+// twice the pixels in each direction, for screens with two or more physical pixels per logical
+// pixel. Same frame counts, each frame twice the width and height. The disc sheet would be taller
+// than a JPEG may be, so it comes in two parts of 30 frames each.
+extern const unsigned char assets_background_2x_jpg[];
+extern const int assets_background_2x_jpg_size;
+extern const unsigned char assets_dial_1_spritesheet_2x_jpg[];
+extern const int assets_dial_1_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_2_spritesheet_2x_jpg[];
+extern const int assets_dial_2_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_3_spritesheet_2x_jpg[];
+extern const int assets_dial_3_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_4_spritesheet_2x_jpg[];
+extern const int assets_dial_4_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_5_spritesheet_2x_jpg[];
+extern const int assets_dial_5_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_6_spritesheet_2x_jpg[];
+extern const int assets_dial_6_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_7_spritesheet_2x_jpg[];
+extern const int assets_dial_7_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_8_spritesheet_2x_jpg[];
+extern const int assets_dial_8_spritesheet_2x_jpg_size;
+extern const unsigned char assets_dial_9_spritesheet_2x_jpg[];
+extern const int assets_dial_9_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_1_spritesheet_2x_jpg[];
+extern const int assets_button_1_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_2_spritesheet_2x_jpg[];
+extern const int assets_button_2_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_3_spritesheet_2x_jpg[];
+extern const int assets_button_3_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_4_spritesheet_2x_jpg[];
+extern const int assets_button_4_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_5_spritesheet_2x_jpg[];
+extern const int assets_button_5_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_6_spritesheet_2x_jpg[];
+extern const int assets_button_6_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_7_spritesheet_2x_jpg[];
+extern const int assets_button_7_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_8_spritesheet_2x_jpg[];
+extern const int assets_button_8_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_9_spritesheet_2x_jpg[];
+extern const int assets_button_9_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_10_spritesheet_2x_jpg[];
+extern const int assets_button_10_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_11_spritesheet_2x_jpg[];
+extern const int assets_button_11_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_12_spritesheet_2x_jpg[];
+extern const int assets_button_12_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_13_spritesheet_2x_jpg[];
+extern const int assets_button_13_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_14_spritesheet_2x_jpg[];
+extern const int assets_button_14_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_15_spritesheet_2x_jpg[];
+extern const int assets_button_15_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_17_spritesheet_2x_jpg[];
+extern const int assets_button_17_spritesheet_2x_jpg_size;
+extern const unsigned char assets_button_18_spritesheet_2x_jpg[];
+extern const int assets_button_18_spritesheet_2x_jpg_size;
+extern const unsigned char assets_disk_spritesheet_part1_2x_jpg[];
+extern const int assets_disk_spritesheet_part1_2x_jpg_size;
+extern const unsigned char assets_disk_spritesheet_part2_2x_jpg[];
+extern const int assets_disk_spritesheet_part2_2x_jpg_size;
+extern const unsigned char assets_compression_meter_spritesheet_2x_jpg[];
+extern const int assets_compression_meter_spritesheet_2x_jpg_size;
+extern const unsigned char assets_left_output_meter_spritesheet_2x_jpg[];
+extern const int assets_left_output_meter_spritesheet_2x_jpg_size;
+extern const unsigned char assets_right_output_meter_spritesheet_2x_jpg[];
+extern const int assets_right_output_meter_spritesheet_2x_jpg_size;
+extern const unsigned char assets_screen_overlay_2x_png[];
+extern const int assets_screen_overlay_2x_png_size;
+extern const unsigned char assets_loading_screen_2x_png[];
+extern const int assets_loading_screen_2x_png_size;
+extern const unsigned char assets_insert_disc_2x_png[];
+extern const int assets_insert_disc_2x_png_size;
+
 // Sound: RIFF WAVE, PCM 16 bit stereo at 48 kHz, 200192 frames whose stereo picture draws the logo.
 extern const unsigned char assets_vectorscope_logo_wav[];
 extern const int assets_vectorscope_logo_wav_size;

@@ -145,6 +145,8 @@ void DistortedTvComponent::paint (juce::Graphics& g)
     if (! IsShowingFallback())
         return;
 
+    // The next composition (on the timer) follows the scale this is shown at.
+    renderer.SetDisplayScale (g.getInternalContext().getPhysicalPixelScaleFactor());
     g.fillAll (juce::Colours::black);
     renderer.DrawFrame (g, getLocalBounds().toFloat());
 }

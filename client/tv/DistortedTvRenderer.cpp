@@ -21,6 +21,7 @@ constexpr GLfloat kQuadVertices[] = {
 };
 constexpr GLuint kQuadIndices[] = { 0, 1, 3, 1, 2, 3 };
 constexpr GLsizei kVertexStride = 5 * sizeof (GLfloat);
+constexpr float kCardWidth = 360.0f; // the design-size cards
 
 juce::Image DecodeEmbedded (const unsigned char* data, int size)
 {
@@ -105,6 +106,7 @@ void DistortedTvRenderer::renderOpenGL()
 {
     glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
     glClear (GL_COLOR_BUFFER_BIT);
+    SetDisplayScale (openGLContext->getRenderingScale()); // set by the framework for this frame
 
     if (contextUnusable.load())
         return;
@@ -244,14 +246,19 @@ void DistortedTvRenderer::ComposeFrameLocked()
 {
     // Draws over the previous frame without clearing it: where a card does not reach (the right
     // 18 columns and bottom 9 rows) the earlier picture stays.
-    const auto drawCard = [this] (const juce::Image& card)
+    const bool dense = denseCards.load();
+    const auto drawCard = [this, dense] (bool insertDisc)
     {
+        // The double-density card is twice as wide, so it is scaled by half as much.
+        const auto& card = CardLocked (insertDisc, dense);
+        const auto scale = kCardScale * kCardWidth / static_cast<float> (std::max (1, card.getWidth()));
         juce::Graphics g (frameImage);
-        g.drawImageTransformed (card, juce::AffineTransform::scale (kCardScale));
+        g.drawImageTransformed (card, juce::AffineTransform::scale (scale));
     };
-    const auto markComposed = [this] (Shown shown)
+    const auto markComposed = [this, dense] (Shown shown)
     {
         lastShown = shown;
+        composedDense = dense;
         frameUploaded = false;
         ++framesComposed;
     };
@@ -259,9 +266,9 @@ void DistortedTvRenderer::ComposeFrameLocked()
     if (discEjected.load())
     {
         // No picture requests while the disc is out: a pending one waits for the disc.
-        if (lastShown != Shown::insertDisc)
+        if (lastShown != Shown::insertDisc || composedDense != dense)
         {
-            drawCard (insertDiscCard);
+            drawCard (true);
             markComposed (Shown::insertDisc);
         }
         return;
@@ -279,9 +286,9 @@ void DistortedTvRenderer::ComposeFrameLocked()
 
     if (loading.load())
     {
-        if (lastShown != Shown::loading)
+        if (lastShown != Shown::loading || composedDense != dense)
         {
-            drawCard (loadingCard);
+            drawCard (false);
             markComposed (Shown::loading);
         }
         return;
@@ -291,7 +298,7 @@ void DistortedTvRenderer::ComposeFrameLocked()
     // as during a scene change, rather than an empty screen.
     if (! sceneImage.isValid() && lastShown == Shown::nothing)
     {
-        drawCard (loadingCard);
+        drawCard (false);
         markComposed (Shown::loading);
         return;
     }
@@ -305,6 +312,19 @@ void DistortedTvRenderer::ComposeFrameLocked()
         composedSceneVersion = sceneImageVersion;
         markComposed (Shown::scene);
     }
+}
+
+const juce::Image& DistortedTvRenderer::CardLocked (bool insertDisc, bool dense)
+{
+    if (! dense)
+        return insertDisc ? insertDiscCard : loadingCard;
+
+    auto& card = insertDisc ? insertDiscCard2x : loadingCard2x;
+    if (! card.isValid())
+        card = insertDisc ? DecodeEmbedded (assets_insert_disc_2x_png, assets_insert_disc_2x_png_size)
+                          : DecodeEmbedded (assets_loading_screen_2x_png, assets_loading_screen_2x_png_size);
+    // One that does not decode: the design-size card rather than none.
+    return card.isValid() ? card : (insertDisc ? insertDiscCard : loadingCard);
 }
 
 void DistortedTvRenderer::InstallSceneImage (juce::Image image)

@@ -24,10 +24,11 @@ class TvMetering;
     - the thread pool "Pool" decodes scene pictures (LoadSceneJob) and installs them under the
       image mutex, which the render thread holds while it composes, uploads and draws.
 
-    The frame is composed and uploaded only when its inputs changed (flags or scene picture):
-    redrawing the same inputs over the never-cleared frame would give the same pixels. Card
-    pictures are decoded once, at construction. Per frame the render thread then only sets three
-    uniforms and issues one draw call.
+    The frame is composed and uploaded only when its inputs changed (flags, scene picture, or the
+    display scale while a card shows): redrawing the same inputs over the never-cleared frame
+    would give the same pixels. Card pictures are decoded once, at construction (the double-
+    density ones when a high-density screen first shows a card). Per frame the render thread then
+    only sets three uniforms and issues one draw call.
 
     When the context is not OpenGL 4.1 core or later, or the shader program does not link, the
     renderer draws nothing and reports it (IsContextUnusable / IsProgramLinked); the TV component
@@ -38,7 +39,8 @@ class DistortedTvRenderer : public juce::OpenGLRenderer
 public:
     static constexpr int kFrameWidth = 864;
     static constexpr int kFrameHeight = 486;
-    /** The cards (360 x 203) are scaled by this much about the top-left corner: 846 x 477. */
+    /** The cards (360 x 203) are scaled by this much about the top-left corner: 846 x 477. Their
+        double-density pictures (720 x 406), used on high-density screens, by half as much. */
     static constexpr float kCardScale = 2.35f;
 
     DistortedTvRenderer (ParameterTree& parameters, juce::OpenGLContext& context, TvMetering& metering);
@@ -53,6 +55,10 @@ public:
     void SetLoading (bool isLoading) noexcept { loading.store (isLoading); }
     void SetSceneIndex (int index) noexcept { sceneIndex.store (index); }
     void SetParametersChanged() noexcept { parametersChanged.store (true); }
+    /** Physical pixels per logical pixel where the television is shown: above 1 the cards are
+        composed from their double-density pictures. The render thread sets it from its context;
+        the component sets it when it paints the picture itself. */
+    void SetDisplayScale (double scale) noexcept { denseCards.store (scale > 1.0); }
     /** Lets drawing start (the component has been laid out). */
     void SetLaidOut() noexcept { laidOut.store (true); }
     /** Removes queued scene jobs; a running job is not interrupted. */
@@ -108,6 +114,7 @@ public:
 
 private:
     void ComposeFrameLocked();
+    const juce::Image& CardLocked (bool insertDisc, bool dense);
     void BuildProgram (const DynamicShaderLoader::PendingSources& sources);
     void ReleaseGlObjects();
     void SetShaderErrors (juce::String errors);
@@ -130,9 +137,13 @@ private:
     juce::OpenGLTexture frameTexture;
     TvMetering& tvMetering;
 
-    // Decoded once: the two cards never change.
+    // Decoded once: the two cards never change. The double-density ones are decoded (under the
+    // image mutex) when a high-density screen first needs them.
     const juce::Image insertDiscCard;
     const juce::Image loadingCard;
+    juce::Image insertDiscCard2x;
+    juce::Image loadingCard2x;
+    std::atomic<bool> denseCards { false };
 
     // Guarded by imageMutex: what the frame was last composed from, and the upload state.
     enum class Shown
@@ -143,6 +154,7 @@ private:
         scene
     };
     Shown lastShown = Shown::nothing;
+    bool composedDense = false; // the density of the card last composed
     juce::uint64 sceneImageVersion = 1;
     juce::uint64 composedSceneVersion = 0;
     bool frameUploaded = false;

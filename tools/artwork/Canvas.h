@@ -28,8 +28,20 @@ inline float smooth (float e0, float e1, float x)
     const float t = clamp01 ((x - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
 }
-/** Coverage of a pixel by a shape whose signed distance (pixels, negative inside) is d. */
-inline float cover (float d) { return clamp01 (0.5f - d); }
+/** Output pixels per design pixel of the picture being painted: 1 for the design size, 2 for
+    the double-density set. Shapes, text and blurs are described in design pixels and scaled by
+    this through the canvas, so the double-density picture is drawn, not resampled. */
+inline float& density()
+{
+    static float pixelsPerDesignPixel = 1.0f;
+    return pixelsPerDesignPixel;
+}
+/** Output pixels for a length in design pixels. */
+inline int toPixels (float designPixels) { return (int) std::lround (designPixels * density()); }
+
+/** Coverage of a pixel by a shape whose signed distance (design pixels, negative inside) is d:
+    the edge is one output pixel wide at any density. */
+inline float cover (float d) { return clamp01 (0.5f - d * density()); }
 
 //==============================================================================
 struct Col
@@ -384,9 +396,12 @@ inline void writeJpeg (const std::string& path, const Image& img, int quality, b
     std::fclose (f);
 }
 
-/** PNG, 8-bit RGB, or 16-bit RGBA (straight alpha) when rgba16 is set. */
-inline void writePng (const std::string& path, const Image& img, bool rgba16)
+enum class PngFormat { rgb8, rgba8, rgba16 };
+
+/** PNG, 8-bit RGB, or RGBA (straight alpha) with 8 or 16 bits per channel. */
+inline void writePng (const std::string& path, const Image& img, PngFormat format)
 {
+    const bool alpha = format != PngFormat::rgb8, rgba16 = format == PngFormat::rgba16;
     FILE* f = std::fopen (path.c_str(), "wb");
     if (! f) throw std::runtime_error ("cannot write " + path);
     png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -395,10 +410,10 @@ inline void writePng (const std::string& path, const Image& img, bool rgba16)
     png_init_io (png, f);
     png_set_compression_level (png, 9);
     png_set_IHDR (png, info, (png_uint_32) img.w, (png_uint_32) img.h, rgba16 ? 16 : 8,
-                  rgba16 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                  alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info (png, info);
-    std::vector<unsigned char> row ((size_t) img.w * (rgba16 ? 8 : 3));
+    std::vector<unsigned char> row ((size_t) img.w * (rgba16 ? 8 : (alpha ? 4 : 3)));
     for (int y = 0; y < img.h; ++y)
     {
         for (int x = 0; x < img.w; ++x)
@@ -413,6 +428,14 @@ inline void writePng (const std::string& path, const Image& img, bool rgba16)
                     const auto q = (uint16_t) std::lround (clamp01 (v) * 65535.0f);
                     row[(size_t) x * 8 + (size_t) c * 2] = (unsigned char) (q >> 8);
                     row[(size_t) x * 8 + (size_t) c * 2 + 1] = (unsigned char) (q & 0xff);
+                }
+            }
+            else if (alpha)
+            {
+                for (int c = 0; c < 4; ++c)
+                {
+                    const float v = c == 3 ? a : (a > 0 ? p[c] / a : 0.0f);
+                    row[(size_t) x * 4 + (size_t) c] = (unsigned char) std::lround (clamp01 (v) * 255.0f);
                 }
             }
             else
@@ -497,7 +520,7 @@ inline Image readImage (const std::string& path)
 }
 
 /** Writes an opaque image as 8-bit RGB PNG (previews). */
-inline void writePreview (const std::string& path, const Image& img) { writePng (path, img, false); }
+inline void writePreview (const std::string& path, const Image& img) { writePng (path, img, PngFormat::rgb8); }
 
 /** A column of frames stacked top to bottom (sprite sheet). */
 inline Image stack (const std::vector<Image>& frames)

@@ -1,12 +1,14 @@
 // Renders every picture of the plug-in's window into assets/: the 1920 x 1080 background, the
 // dial, button, meter and disc sprite sheets, the screen overlay and the two TV cards.
 //
-//   render-artwork <assets folder> <folder with Source Code Pro TTF files>
+//   render-artwork <assets folder> <folder with Source Code Pro TTF files> [1|2]
 //
-// Everything is painted procedurally at the 1920 x 1080 design scale. The background is painted
-// first, with a recess for every control; each sprite frame is then the background under that
-// control's rectangle with the control painted on top, so frames blend into the background at
-// every window size.
+// Everything is painted procedurally in the coordinates of the 1920 x 1080 design, twice: once at
+// the design size and once at double density ("name@2x.ext": every coordinate, size, blur and
+// letter doubled through the canvas, so the second set is drawn sharp rather than resampled).
+// The background is painted first, with a recess for every control; each sprite frame is then
+// the background under that control's rectangle with the control painted on top, so frames blend
+// into the background at every window size.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -43,57 +45,71 @@ Fonts fonts;
 
 // Drawing onto a window-sized picture or onto a crop of it --------------------------------------
 /** A picture that covers the design rectangle starting at (ox, oy): design coordinates in, its
-    own pixels out. */
+    own pixels out (density() of them per design pixel). */
 struct Surface
 {
     Image& img;
     int ox = 0, oy = 0;
 
+    /** The picture's pixel column / row for a design coordinate (its left or top edge). */
+    int column (float x) const { return (int) std::floor ((x - (float) ox) * density()); }
+    int row (float y) const { return (int) std::floor ((y - (float) oy) * density()); }
+    int columnEnd (float x) const { return (int) std::ceil ((x - (float) ox) * density()); }
+    int rowEnd (float y) const { return (int) std::ceil ((y - (float) oy) * density()); }
+    /** Design coordinate of a pixel position of the picture. */
+    float designX (float px) const { return (float) ox + px / density(); }
+    float designY (float py) const { return (float) oy + py / density(); }
+
     void shade (float x0, float y0, float x1, float y1, const std::function<Col (float, float)>& f, int ss = 1)
     {
-        img.shade ((int) std::floor (x0) - ox, (int) std::floor (y0) - oy, (int) std::ceil (x1) - ox, (int) std::ceil (y1) - oy,
-                   [&] (float x, float y) { return f (x + (float) ox, y + (float) oy); }, ss);
+        img.shade (column (x0), row (y0), columnEnd (x1), rowEnd (y1),
+                   [&] (float x, float y) { return f (designX (x), designY (y)); }, ss);
     }
     /** Changes pixels by a function of their current colour. */
     void modify (float x0, float y0, float x1, float y1, const std::function<Col (float, float, Col)>& f)
     {
-        for (int y = std::max (0, (int) std::floor (y0) - oy); y < std::min (img.h, (int) std::ceil (y1) - oy); ++y)
-            for (int x = std::max (0, (int) std::floor (x0) - ox); x < std::min (img.w, (int) std::ceil (x1) - ox); ++x)
+        for (int y = std::max (0, row (y0)); y < std::min (img.h, rowEnd (y1)); ++y)
+            for (int x = std::max (0, column (x0)); x < std::min (img.w, columnEnd (x1)); ++x)
             {
                 const Col c = img.get (x, y);
-                const Col n = f ((float) (x + ox) + 0.5f, (float) (y + oy) + 0.5f, c);
+                const Col n = f (designX ((float) x + 0.5f), designY ((float) y + 0.5f), c);
                 float* p = img.px (x, y);
                 p[0] = clamp01 (n.r) * p[3];
                 p[1] = clamp01 (n.g) * p[3];
                 p[2] = clamp01 (n.b) * p[3];
             }
     }
-    /** Darkens through a blurred mask (soft shadows); mask covers design rect from (mx, my). */
+    /** Darkens one pixel given in window pixels (the design position times the density). */
+    void darken (int wx, int wy, float amount) { img.darken (wx - toPixels ((float) ox), wy - toPixels ((float) oy), amount); }
+    /** Darkens through a blurred mask (soft shadows); the mask's top-left is window pixel (mx, my). */
     void shadow (const Mask& m, int mx, int my, float strength)
     {
         for (int y = 0; y < m.h; ++y)
             for (int x = 0; x < m.w; ++x)
-                img.darken (mx + x - ox, my + y - oy, m.at (x, y) * strength);
+                darken (mx + x, my + y, m.at (x, y) * strength);
     }
     void glow (const Mask& m, int mx, int my, const Col& c, float strength)
     {
+        const int px = toPixels ((float) ox), py = toPixels ((float) oy);
         for (int y = 0; y < m.h; ++y)
             for (int x = 0; x < m.w; ++x)
-                img.add (mx + x - ox, my + y - oy, c, m.at (x, y) * strength);
+                img.add (mx + x - px, my + y - py, c, m.at (x, y) * strength);
     }
 };
 
-/** A blurred shape mask covering the shape's bounds plus margin. */
+/** A blurred shape mask covering the shape's bounds plus margin (design pixels), in window
+    pixels with its top-left at (mx, my). */
 Mask softMask (float x0, float y0, float x1, float y1, float margin, float blurRadius,
                const std::function<float (float, float)>& sd, int& mx, int& my)
 {
-    mx = (int) std::floor (x0 - margin);
-    my = (int) std::floor (y0 - margin);
-    Mask m ((int) std::ceil (x1 - x0 + 2 * margin), (int) std::ceil (y1 - y0 + 2 * margin));
+    const float d = density();
+    mx = (int) std::floor ((x0 - margin) * d);
+    my = (int) std::floor ((y0 - margin) * d);
+    Mask m ((int) std::ceil ((x1 - x0 + 2 * margin) * d), (int) std::ceil ((y1 - y0 + 2 * margin) * d));
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
-            m.at (x, y) = cover (sd ((float) (mx + x) + 0.5f, (float) (my + y) + 0.5f));
-    if (blurRadius > 0) blur (m, blurRadius);
+            m.at (x, y) = cover (sd (((float) (mx + x) + 0.5f) / d, ((float) (my + y) + 0.5f) / d));
+    if (blurRadius > 0) blur (m, blurRadius * d);
     return m;
 }
 
@@ -555,7 +571,7 @@ void key (Surface& s, float x0, float y0, float x1, float y1, const KeyStyle& st
         const TextLine line = renderText (*fonts.bold, st.text, size, size * 0.08f);
         int ox, oy;
         placeText (line, tx, contentMid + size * 0.36f, Align::centre, ox, oy);
-        paintMask (s.img, line.mask, ox - s.ox, oy - s.oy, [&] (float, float) { return ink; });
+        paintMask (s.img, line.mask, ox - toPixels ((float) s.ox), oy - toPixels ((float) s.oy), [&] (float, float) { return ink; });
     }
 }
 
@@ -746,8 +762,8 @@ void discDrive (Surface& s, const DiscGeometry& g, float out /* 0 in, 1 fully ou
         for (int yy = 0; yy < sh.h; ++yy)
             for (int xx = 0; xx < sh.w; ++xx)
             {
-                const float py = (float) (my + yy) + 0.5f;
-                if (py < slot - 10) s.img.darken (mx + xx - s.ox, my + yy - s.oy, sh.at (xx, yy) * 0.6f);
+                const float py = ((float) (my + yy) + 0.5f) / density();
+                if (py < slot - 10) s.darken (mx + xx, my + yy, sh.at (xx, yy) * 0.6f);
             }
     }
     s.shade (cx - R - 2, discCy - R - 2, cx + R + 2, discCy + R + 2, [&] (float x, float y) {
@@ -908,8 +924,8 @@ void logo (Image& bg, float x, float baseline)
     placeText (line, x + 86, baseline, Align::left, ox, oy);
     // Soft drop shadow, then sunset-graded letters with a light top edge.
     Mask shadowMask = line.mask;
-    blur (shadowMask, 4);
-    s.shadow (shadowMask, ox + 1, oy + 4, 0.7f);
+    blur (shadowMask, 4 * density());
+    s.shadow (shadowMask, ox + toPixels (1), oy + toPixels (4), 0.7f);
     const float top = baseline - 48, bottom = baseline;
     paintMask (bg, line.mask, ox, oy, [&] (float, float py) {
         return ramp ({ kSunset[0], kSunset[1], kSunset[2], kSunset[3] }, clamp01 ((py - top) / (bottom - top)));
@@ -919,7 +935,7 @@ void logo (Image& bg, float x, float baseline)
 
 Image renderBackground()
 {
-    Image bg (1920, 1080, kBody);
+    Image bg (toPixels (1920), toPixels (1080), kBody);
     Surface s { bg };
     s.shade (0, 0, 1920, 1080, [&] (float x, float y) {
         Col c = brushed (kBody, x, y, 0.7f);
@@ -1118,25 +1134,39 @@ Image renderBackground()
 }
 
 // Sprite sheets ------------------------------------------------------------------------------------
-/** Renders one sheet: for each frame a crop of the background under the control, resized to the
-    frame size, with the control painted by paint(surface, frame index). */
-Image sheetFor (const Image& bg, const Control& c, const std::function<void (Surface&, int)>& paint)
+constexpr int kMaxJpegHeight = 65500; // libjpeg's JPEG_MAX_DIMENSION
+
+/** The file name of a picture at the current density: "name.ext" at the design size,
+    "name@2x.ext" at double density, "name_partN@2x.ext" for part N of a sheet cut in parts. */
+std::string densityFileName (const std::string& file, int part = 0)
+{
+    const auto dot = file.rfind ('.');
+    std::string name = file.substr (0, dot);
+    if (part > 0) name += "_part" + std::to_string (part);
+    if (density() != 1.0f) name += "@" + std::to_string ((int) density()) + "x";
+    return name + file.substr (dot);
+}
+
+/** Renders one sheet's frames: for each a crop of the background under the control, resized to
+    the frame size, with the control painted by paint(surface, frame index). */
+std::vector<Image> framesFor (const Image& bg, const Control& c, const std::function<void (Surface&, int)>& paint)
 {
     const PixelRect r = designRect (c.where);
+    const int frameW = toPixels ((float) c.frameW), frameH = toPixels ((float) c.frameH);
     std::vector<Image> frames ((size_t) c.frames);
     auto work = [&] (int begin, int end) {
         for (int k = begin; k < end; ++k)
         {
-            Image region = bg.crop (r.x, r.y, r.w, r.h);
+            Image region = bg.crop (toPixels ((float) r.x), toPixels ((float) r.y), toPixels ((float) r.w), toPixels ((float) r.h));
             Surface s { region, r.x, r.y };
             paint (s, k);
-            frames[(size_t) k] = (region.w == c.frameW && region.h == c.frameH) ? region : resize (region, c.frameW, c.frameH);
+            frames[(size_t) k] = (region.w == frameW && region.h == frameH) ? region : resize (region, frameW, frameH);
         }
     };
     std::thread t (work, 0, c.frames / 2);
     work (c.frames / 2, c.frames);
     t.join();
-    return stack (frames);
+    return frames;
 }
 
 KeyStyle keyStyleFor (const std::string& name)
@@ -1164,19 +1194,19 @@ void writeSheets (const Image& bg, const std::string& dir)
     {
         const auto started = std::chrono::steady_clock::now();
         const PixelRect r = designRect (c.where);
-        Image sheet;
+        std::vector<Image> frames;
         switch (c.kind)
         {
             case Kind::dial:
             {
                 const KnobPlacement p = knobs.at (c.name);
-                sheet = sheetFor (bg, c, [&] (Surface& s, int k) { knob (s, p.cx, p.cy, p.style, (float) k / (float) (c.frames - 1)); });
+                frames = framesFor (bg, c, [&] (Surface& s, int k) { knob (s, p.cx, p.cy, p.style, (float) k / (float) (c.frames - 1)); });
                 break;
             }
             case Kind::button:
             {
                 const KeyStyle st = keyStyleFor (c.name);
-                sheet = sheetFor (bg, c, [&] (Surface& s, int k) {
+                frames = framesFor (bg, c, [&] (Surface& s, int k) {
                     // Frames: on, on + pressed, off + pressed, off.
                     const bool on = k <= 1, pressed = k == 1 || k == 2;
                     key (s, (float) r.x, (float) r.y, (float) (r.x + r.w), (float) (r.y + r.h), st, on, pressed);
@@ -1184,12 +1214,12 @@ void writeSheets (const Image& bg, const std::string& dir)
                 break;
             }
             case Kind::eject:
-                sheet = sheetFor (bg, c, [&] (Surface& s, int k) { ejectKey (s, (float) r.x, (float) r.y, (float) (r.x + r.w), (float) (r.y + r.h), k); });
+                frames = framesFor (bg, c, [&] (Surface& s, int k) { ejectKey (s, (float) r.x, (float) r.y, (float) (r.x + r.w), (float) (r.y + r.h), k); });
                 break;
             case Kind::meter:
             {
                 const bool vertical = c.name == "gain reduction";
-                sheet = sheetFor (bg, c, [&] (Surface& s, int k) {
+                frames = framesFor (bg, c, [&] (Surface& s, int k) {
                     if (vertical)
                     {
                         // Eleven LEDs from the top; frame k lights the first k.
@@ -1222,7 +1252,7 @@ void writeSheets (const Image& bg, const std::string& dir)
             case Kind::disc:
             {
                 DiscGeometry g { (float) r.x, (float) r.y };
-                sheet = sheetFor (bg, c, [&] (Surface& s, int k) {
+                frames = framesFor (bg, c, [&] (Surface& s, int k) {
                     // 1..29 slide out, 30..59 slide back in, 0 rests inside.
                     float e = k <= 29 ? (float) k / 29.0f : 1.0f - (float) (k - 29) / 30.0f;
                     const float out = e * e * (3 - 2 * e);
@@ -1232,9 +1262,21 @@ void writeSheets (const Image& bg, const std::string& dir)
                 break;
             }
         }
-        writeJpeg (dir + "/" + c.file, sheet, c.kind == Kind::disc ? 88 : 92);
-        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
-        std::printf ("  %-40s %4d x %5d  %6.0f ms\n", c.file.c_str(), sheet.w, sheet.h, ms);
+        // A JPEG is at most 65500 pixels high: a taller sheet (the double-density disc) is written
+        // as parts of whole frames, the fewest that fit, "name_part1@2x.jpg" and on.
+        const int frameH = frames.front().h;
+        int parts = 1;
+        while ((c.frames % parts) != 0 || (c.frames / parts) * frameH > kMaxJpegHeight)
+            ++parts;
+        const int perPart = c.frames / parts;
+        for (int part = 0; part < parts; ++part)
+        {
+            const Image sheet = stack ({ frames.begin() + part * perPart, frames.begin() + (part + 1) * perPart });
+            const std::string file = densityFileName (c.file, parts > 1 ? part + 1 : 0);
+            writeJpeg (dir + "/" + file, sheet, c.kind == Kind::disc ? 88 : 92);
+            const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+            std::printf ("  %-40s %4d x %5d  %6.0f ms\n", file.c_str(), sheet.w, sheet.h, ms);
+        }
     }
 }
 
@@ -1242,12 +1284,12 @@ void writeSheets (const Image& bg, const std::string& dir)
 Image renderOverlay()
 {
     const int W = 868, H = 513;
-    Image img (W, H);
+    Image img (toPixels (W), toPixels (H));
     const float r = 26;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
         {
-            const float px = (float) x + 0.5f, py = (float) y + 0.5f;
+            const float px = ((float) x + 0.5f) / density(), py = ((float) y + 0.5f) / density();
             // Screen opening: a slightly pillowed rounded rectangle.
             const float u = px / W - 0.5f, v = py / H - 0.5f;
             const float bulge = 3.0f * (1.0f - 4.0f * v * v) * 0 + 0;
@@ -1261,7 +1303,7 @@ Image renderOverlay()
                 const float k = 0.05f + 0.10f * (1.0f - lip) * clamp01 (-v * 2.0f + 0.3f);
                 c = { k, k * 1.05f, k * 1.1f, 1 };
                 alpha = cover (-d - 0.5f) < 1 ? std::max (cover (-d), 0.0f) : 1.0f;
-                alpha = clamp01 (0.5f + d);
+                alpha = clamp01 (0.5f + d * density());
             }
             // Inner shadow and vignette on the picture.
             const float inner = std::exp (-std::max (0.0f, -d) / 14.0f) * 0.75f;
@@ -1288,7 +1330,7 @@ Image renderOverlay()
 Image card (const std::string& title, const std::string& subtitle, bool discIcon)
 {
     const int W = 360, H = 203;
-    Image img (W, H, hex (0xff101418));
+    Image img (toPixels (W), toPixels (H), hex (0xff101418));
     Surface s { img };
     s.shade (0, 0, (float) W, (float) H, [&] (float x, float y) {
         const float v = y / H;
@@ -1338,27 +1380,48 @@ Image card (const std::string& title, const std::string& subtitle, bool discIcon
 
 int main (int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 3 || argc > 4)
     {
-        std::fprintf (stderr, "usage: %s <assets folder> <Source Code Pro TTF folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <assets folder> <Source Code Pro TTF folder> [1|2]\n", argv[0]);
         return 2;
     }
     const std::string out = argv[1], fontDir = argv[2];
+    // Both sets unless one density is asked for.
+    std::vector<float> densities { 1.0f, 2.0f };
+    if (argc == 4)
+        densities = { std::string (argv[3]) == "2" ? 2.0f : 1.0f };
     fonts.regular = std::make_unique<Font> (fontDir + "/SourceCodePro-Regular.ttf");
     fonts.semibold = std::make_unique<Font> (fontDir + "/SourceCodePro-Semibold.ttf");
     fonts.bold = std::make_unique<Font> (fontDir + "/SourceCodePro-Bold.ttf");
     fonts.light = std::make_unique<Font> (fontDir + "/SourceCodePro-Light.ttf");
 
     const auto started = std::chrono::steady_clock::now();
-    const Image bg = renderBackground();
-    writeJpeg (out + "/background.jpg", bg, 90);
-    std::printf ("  background.jpg\n");
-    writeSheets (bg, out);
-    writePng (out + "/screen_overlay.png", renderOverlay(), true);
-    std::printf ("  screen_overlay.png\n");
-    writePng (out + "/loading_screen.png", card ("LOADING SCENE", "reading the disc...", false), false);
-    writePng (out + "/insert_disc.png", card ("INSERT DISC", "choose a scene", true), false);
-    std::printf ("  loading_screen.png, insert_disc.png\n");
+    try
+    {
+        for (const float pixelsPerDesignPixel : densities)
+        {
+            density() = pixelsPerDesignPixel;
+            std::printf ("density %g:\n", (double) pixelsPerDesignPixel);
+            const Image bg = renderBackground();
+            writeJpeg (out + "/" + densityFileName ("background.jpg"), bg, 90);
+            std::printf ("  %s\n", densityFileName ("background.jpg").c_str());
+            writeSheets (bg, out);
+            // The design-size overlay keeps 16 bits per channel; the decoder reads 8, so the double
+            // -density one is stored with 8 (half the bytes, the same decoded picture).
+            writePng (out + "/" + densityFileName ("screen_overlay.png"), renderOverlay(),
+                      density() == 1.0f ? PngFormat::rgba16 : PngFormat::rgba8);
+            writePng (out + "/" + densityFileName ("loading_screen.png"), card ("LOADING SCENE", "reading the disc...", false),
+                      PngFormat::rgb8);
+            writePng (out + "/" + densityFileName ("insert_disc.png"), card ("INSERT DISC", "choose a scene", true),
+                      PngFormat::rgb8);
+            std::printf ("  overlay and cards\n");
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "render-artwork: %s\n", e.what());
+        return 1;
+    }
     std::printf ("done in %.1f s\n", std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count());
     return 0;
 }

@@ -33,7 +33,8 @@ private:
     FT_Library lib = nullptr;
 };
 
-/** A rendered line: mask with the baseline at row `baseline` and the pen start at column `origin`. */
+/** A rendered line: mask (output pixels) with the baseline at row `baseline` and the pen start at
+    column `origin`; `advance` is the pen's travel in design pixels. */
 struct TextLine
 {
     Mask mask;
@@ -42,9 +43,12 @@ struct TextLine
     float advance = 0;
 };
 
-/** Renders UTF-8 text (ASCII is enough here) at a pixel size, with extra spacing per letter. */
-inline TextLine renderText (Font& font, const std::string& text, float sizePx, float tracking = 0.0f)
+/** Renders UTF-8 text (ASCII is enough here) at a size in design pixels, with extra spacing per
+    letter, rasterised at the current density(). Throws if any letter would not fit in the mask
+    (a cut-off letter is a fault of the measurement, not of the picture). */
+inline TextLine renderText (Font& font, const std::string& text, float designSizePx, float designTracking = 0.0f)
 {
+    const float sizePx = designSizePx * density(), tracking = designTracking * density();
     // FreeType faces are not thread-safe; frames may be painted on two threads.
     static std::mutex freetype;
     const std::lock_guard<std::mutex> lock (freetype);
@@ -67,10 +71,11 @@ inline TextLine renderText (Font& font, const std::string& text, float sizePx, f
     TextLine line;
     line.origin = pad;
     line.baseline = ascent;
-    line.advance = pen;
+    line.advance = pen / density();
     line.mask = Mask ((int) std::ceil (pen) + pad * 2, ascent + descent);
 
     pen = 0;
+    float lost = 0;
     for (unsigned char ch : text)
     {
         // Fractional pen positions: shift the outline before rendering.
@@ -85,30 +90,38 @@ inline TextLine renderText (Font& font, const std::string& text, float sizePx, f
             for (unsigned col = 0; col < g->bitmap.width; ++col)
             {
                 const int x = gx + (int) col, y = gy + (int) row;
-                if (x < 0 || y < 0 || x >= line.mask.w || y >= line.mask.h) continue;
+                const float coverage = g->bitmap.buffer[row * (unsigned) g->bitmap.pitch + col] / 255.0f;
+                if (x < 0 || y < 0 || x >= line.mask.w || y >= line.mask.h)
+                {
+                    lost += coverage;
+                    continue;
+                }
                 float& m = line.mask.at (x, y);
-                m = std::min (1.0f, m + g->bitmap.buffer[row * (unsigned) g->bitmap.pitch + col] / 255.0f);
+                m = std::min (1.0f, m + coverage);
             }
         pen += (float) g->advance.x / 64.0f + tracking;
     }
     FT_Set_Transform (font.face, nullptr, nullptr);
+    if (lost > 0.0f)
+        throw std::runtime_error ("text \"" + text + "\" does not fit its mask at " + std::to_string (sizePx) + " px");
     return line;
 }
 
 enum class Align { left, centre, right };
 
-/** Top-left corner of the mask when the text's pen starts (left), centres (centre) or ends
-    (right) at x, with the baseline at y. */
+/** Top-left corner (output pixels) of the mask when the text's pen starts (left), centres
+    (centre) or ends (right) at x, with the baseline at y (design pixels). */
 inline void placeText (const TextLine& line, float x, float y, Align align, int& ox, int& oy)
 {
     float start = x;
     if (align == Align::centre) start = x - line.advance * 0.5f;
     if (align == Align::right) start = x - line.advance;
-    ox = (int) std::lround (start) - line.origin;
-    oy = (int) std::lround (y) - line.baseline;
+    ox = (int) std::lround (start * density()) - line.origin;
+    oy = (int) std::lround (y * density()) - line.baseline;
 }
 
-/** Paints the mask with a colour function of the image coordinates. */
+/** Paints the mask (top-left at output pixel ox, oy) with a colour function of the image's
+    design coordinates. */
 inline void paintMask (Image& img, const Mask& m, int ox, int oy, const std::function<Col (float, float)>& colour,
                        float opacity = 1.0f)
 {
@@ -118,10 +131,11 @@ inline void paintMask (Image& img, const Mask& m, int ox, int oy, const std::fun
             const float a = m.at (x, y) * opacity;
             if (a <= 0.0f) continue;
             const int tx = ox + x, ty = oy + y;
-            img.blend (tx, ty, colour ((float) tx + 0.5f, (float) ty + 0.5f), a);
+            img.blend (tx, ty, colour (((float) tx + 0.5f) / density(), ((float) ty + 0.5f) / density()), a);
         }
 }
 
+/** Text in design pixels (size, position, tracking) on an image whose origin is design (0, 0). */
 inline void drawText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align,
                       Col colour, float tracking = 0.0f)
 {
@@ -132,20 +146,22 @@ inline void drawText (Image& img, Font& font, const std::string& text, float siz
 }
 
 /** Letters cut into the panel and filled with paint: a dark lip along their top-left edges,
-    a faint light lip along their bottom-right edges, then the paint. */
+    a faint light lip along their bottom-right edges (each one design pixel wide), then the
+    paint. */
 inline void engraveText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align,
                          Col paint, float tracking = 0.0f)
 {
     const TextLine line = renderText (font, text, sizePx, tracking);
     int ox, oy;
     placeText (line, x, y, align, ox, oy);
+    const int lip = toPixels (1.0f);
     for (int j = 0; j < line.mask.h; ++j)
         for (int i = 0; i < line.mask.w; ++i)
         {
             const float a = line.mask.at (i, j);
-            const float up = line.mask.get (i, j + 1), left = line.mask.get (i + 1, j + 1);
+            const float up = line.mask.get (i, j + lip), left = line.mask.get (i + lip, j + lip);
             img.darken (ox + i, oy + j, 0.55f * std::max (up, left) * (1.0f - a));
-            const float below = line.mask.get (i - 1, j - 1);
+            const float below = line.mask.get (i - lip, j - lip);
             img.add (ox + i, oy + j, { 1, 1, 1, 1 }, 0.07f * below * (1.0f - a));
         }
     paintMask (img, line.mask, ox, oy, [&] (float, float) { return paint; });
