@@ -4,6 +4,7 @@
 
 #include "dsp/DelayPresets.h"
 #include "dsp/SampleChecks.h"
+#include "dsp/SimdTargets.h"
 
 namespace
 {
@@ -57,6 +58,9 @@ AudioGraph::~AudioGraph() = default;
 
 void AudioGraph::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    // The kernels' instruction set is picked here, so the first block does no processor detection.
+    SimdTargets::Choose();
+
     sideChainFilter.prepare (spec);
     softModeFilter.prepare (spec);
     compressor.prepare (spec);
