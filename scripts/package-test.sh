@@ -10,7 +10,7 @@
 #      with an empty home and no system data folders, so only the installed prefix can match);
 #   5. lunavere-hostcheck loads the installed VST3 and LV2 (scan, identity, editor with its TV);
 #   6. dpkg removes it, and nothing of it is left;
-#   7. a user install into a scratch home holding other plug-ins: layout, size under 300 MiB,
+#   7. a user install into a scratch home holding other plug-ins: layout, size under 340 MiB,
 #      pictures found from ~/.vst3; then uninstall leaves exactly the other files;
 #   8. `make install PREFIX=/usr` into a scratch DESTDIR, and its uninstall.
 #
@@ -181,7 +181,10 @@ installed_kib=$(du -sk "$USER_HOME/.vst3/Lunavere.vst3" "$USER_HOME/.lv2/Lunaver
                   "$USER_DATA/lunavere" "$USER_DATA/applications/lunavere.desktop" "$USER_DATA/icons" \
                   "$USER_HOME/.local/share/man" | awk '{ s += $1 } END { print s }')
 echo "user install size: $((installed_kib / 1024)) MiB ($((installed_kib * 1024 / 1000000)) MB)"
-check "user install under 300 MiB" test "$installed_kib" -lt $((300 * 1024))
+# The scene pictures are one shared copy (most of the size); each of the three binaries embeds the
+# window's pictures at both densities (about 24 MB each). A second copy of the scene pictures
+# would pass this by far.
+check "user install under 340 MiB" test "$installed_kib" -lt $((340 * 1024))
 
 check "uninstall" env "${USER_ENV[@]}" PREFIX= "$REPO/scripts/install.sh" uninstall
 after=$(cd "$USER_HOME" && find . -type f | sort)
