@@ -152,7 +152,7 @@ TEST (EditorHiDpi, AtScaleTwoEveryKindOfPictureCopiesItsDoubleDensityFramePixelF
     auto& dial = editor.GetDials().GetDial (0);
     dial.setValue (dial.getMaximum()); // the last of 50 frames
     harness.processor->audioGraph.compressionMeter = -7.5f; // frame round (7.5 x 11 / 15) = 6
-    editor.GetDisc().frame = 45; // in the second part of the disc sheet
+    editor.GetDisc().frame = 45; // in the second slice of the disc sheet
 
     struct Case
     {
@@ -161,7 +161,7 @@ TEST (EditorHiDpi, AtScaleTwoEveryKindOfPictureCopiesItsDoubleDensityFramePixelF
         const unsigned char* data;
         int size;
         int width, height; // the design-size frame
-        int frame;         // within the part
+        int frame;         // within the slice
         juce::Image::PixelFormat format;
     };
     const Case cases[] = {
@@ -175,7 +175,7 @@ TEST (EditorHiDpi, AtScaleTwoEveryKindOfPictureCopiesItsDoubleDensityFramePixelF
           assets_compression_meter_spritesheet_2x_jpg_size, 37, 176, 6, juce::Image::RGB },
         { "left output meter", editor.GetLeftOutputMeter(), assets_left_output_meter_spritesheet_2x_jpg,
           assets_left_output_meter_spritesheet_2x_jpg_size, 244, 30, 0, juce::Image::RGB },
-        { "disc", editor.GetDisc(), assets_disk_spritesheet_part2_2x_jpg, assets_disk_spritesheet_part2_2x_jpg_size,
+        { "disc", editor.GetDisc(), assets_disk_spritesheet_slice2_2x_jpg, assets_disk_spritesheet_slice2_2x_jpg_size,
           275, 594, 45 - 30, juce::Image::RGB },
         { "background", editor.GetBackground(), assets_background_2x_jpg, assets_background_2x_jpg_size, 1920, 1080, 0,
           juce::Image::RGB },

@@ -57,7 +57,7 @@ const Sheet kSheets[] = {
 };
 
 // The same pictures at double density: frames twice as wide and high, in the same order (the
-// disc's 60 in two parts, as one sheet would be taller than a JPEG may be). `design` is the
+// disc's 60 in two slices, as one sheet would be taller than a JPEG may be). `design` is the
 // entry of kSheets they double, `first` the first of its frames they hold.
 struct DoubleDensitySheet
 {
@@ -94,8 +94,8 @@ const DoubleDensitySheet kDoubleDensitySheets[] = {
     { "button 15 @2x", assets_button_15_spritesheet_2x_jpg, &assets_button_15_spritesheet_2x_jpg_size, 23, 0, 4 },
     { "button 17 @2x", assets_button_17_spritesheet_2x_jpg, &assets_button_17_spritesheet_2x_jpg_size, 24, 0, 3 },
     { "button 18 @2x", assets_button_18_spritesheet_2x_jpg, &assets_button_18_spritesheet_2x_jpg_size, 25, 0, 4 },
-    { "disc @2x, part 1", assets_disk_spritesheet_part1_2x_jpg, &assets_disk_spritesheet_part1_2x_jpg_size, 26, 0, 30 },
-    { "disc @2x, part 2", assets_disk_spritesheet_part2_2x_jpg, &assets_disk_spritesheet_part2_2x_jpg_size, 26, 30, 30 },
+    { "disc @2x, slice 1", assets_disk_spritesheet_slice1_2x_jpg, &assets_disk_spritesheet_slice1_2x_jpg_size, 26, 0, 30 },
+    { "disc @2x, slice 2", assets_disk_spritesheet_slice2_2x_jpg, &assets_disk_spritesheet_slice2_2x_jpg_size, 26, 30, 30 },
     { "compression meter @2x", assets_compression_meter_spritesheet_2x_jpg, &assets_compression_meter_spritesheet_2x_jpg_size, 27, 0, 12 },
     { "left output meter @2x", assets_left_output_meter_spritesheet_2x_jpg, &assets_left_output_meter_spritesheet_2x_jpg_size, 28, 0, 17 },
     { "right output meter @2x", assets_right_output_meter_spritesheet_2x_jpg, &assets_right_output_meter_spritesheet_2x_jpg_size, 29, 0, 17 },

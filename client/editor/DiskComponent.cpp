@@ -4,8 +4,8 @@
 
 DiskComponent::DiskComponent (juce::Button* eject, juce::Component* tv)
     : sheet ({ { assets_disk_spritesheet_jpg, &assets_disk_spritesheet_jpg_size },
-               { { { assets_disk_spritesheet_part1_2x_jpg, &assets_disk_spritesheet_part1_2x_jpg_size },
-                   { assets_disk_spritesheet_part2_2x_jpg, &assets_disk_spritesheet_part2_2x_jpg_size } } } },
+               { { { assets_disk_spritesheet_slice1_2x_jpg, &assets_disk_spritesheet_slice1_2x_jpg_size },
+                   { assets_disk_spritesheet_slice2_2x_jpg, &assets_disk_spritesheet_slice2_2x_jpg_size } } } },
              kFrameCount, 275, 594),
       ejectButton (eject),
       television (tv)

@@ -82,16 +82,16 @@ bool SpriteSheet::MakeFrames (int density, int physicalWidth, int physicalHeight
 {
     const int sourceWidth = frameWidth * density, sourceHeight = frameHeight * density;
     const EmbeddedPicture::Bytes designSize[] = { picture.designSize };
-    const auto parts = density == 1 ? juce::Span<const EmbeddedPicture::Bytes> (designSize)
-                                    : juce::Span<const EmbeddedPicture::Bytes> (picture.doubleDensity);
+    const auto slices = density == 1 ? juce::Span<const EmbeddedPicture::Bytes> (designSize)
+                                     : juce::Span<const EmbeddedPicture::Bytes> (picture.doubleDensity);
 
     frames.reserve (static_cast<size_t> (frameCount));
-    for (const auto& part : parts)
+    for (const auto& slice : slices)
     {
-        if (part.data == nullptr)
+        if (slice.data == nullptr)
             continue;
-        // Decoded one part at a time and let go as soon as its frames are cut out and scaled.
-        const auto sheet = juce::ImageFileFormat::loadFrom (part.data, static_cast<size_t> (*part.size));
+        // Decoded one slice at a time and let go as soon as its frames are cut out and scaled.
+        const auto sheet = juce::ImageFileFormat::loadFrom (slice.data, static_cast<size_t> (*slice.size));
         if (! sheet.isValid() || sheet.getWidth() < sourceWidth)
         {
             frames.clear();

@@ -7,7 +7,7 @@
 
 /** Where a picture of the window is embedded: at the size of the 1920 x 1080 design, and drawn
     again with twice the pixels in each direction for high-density screens. The double-density
-    picture may come in parts, each a column of whole frames, top to bottom. The sizes are
+    picture may come in slices, each a column of whole frames, top to bottom. The sizes are
     pointers because the `_size` constants live in another translation unit. */
 struct EmbeddedPicture
 {

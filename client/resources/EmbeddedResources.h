@@ -88,7 +88,7 @@ extern const int assets_insert_disc_png_size;
 // The same pictures at double density ("name@2x.ext" in assets/): every picture above drawn with
 // twice the pixels in each direction, for screens with two or more physical pixels per logical
 // pixel. Same frame counts, each frame twice the width and height. The disc sheet would be taller
-// than a JPEG may be, so it comes in two parts of 30 frames each.
+// than a JPEG may be, so it comes in two slices of 30 frames each.
 extern const unsigned char assets_background_2x_jpg[];
 extern const int assets_background_2x_jpg_size;
 extern const unsigned char assets_dial_1_spritesheet_2x_jpg[];
@@ -143,10 +143,10 @@ extern const unsigned char assets_button_17_spritesheet_2x_jpg[];
 extern const int assets_button_17_spritesheet_2x_jpg_size;
 extern const unsigned char assets_button_18_spritesheet_2x_jpg[];
 extern const int assets_button_18_spritesheet_2x_jpg_size;
-extern const unsigned char assets_disk_spritesheet_part1_2x_jpg[];
-extern const int assets_disk_spritesheet_part1_2x_jpg_size;
-extern const unsigned char assets_disk_spritesheet_part2_2x_jpg[];
-extern const int assets_disk_spritesheet_part2_2x_jpg_size;
+extern const unsigned char assets_disk_spritesheet_slice1_2x_jpg[];
+extern const int assets_disk_spritesheet_slice1_2x_jpg_size;
+extern const unsigned char assets_disk_spritesheet_slice2_2x_jpg[];
+extern const int assets_disk_spritesheet_slice2_2x_jpg_size;
 extern const unsigned char assets_compression_meter_spritesheet_2x_jpg[];
 extern const int assets_compression_meter_spritesheet_2x_jpg_size;
 extern const unsigned char assets_left_output_meter_spritesheet_2x_jpg[];

@@ -1137,12 +1137,12 @@ Image renderBackground()
 constexpr int kMaxJpegHeight = 65500; // libjpeg's JPEG_MAX_DIMENSION
 
 /** The file name of a picture at the current density: "name.ext" at the design size,
-    "name@2x.ext" at double density, "name_partN@2x.ext" for part N of a sheet cut in parts. */
-std::string densityFileName (const std::string& file, int part = 0)
+    "name@2x.ext" at double density, "name_sliceN@2x.ext" for slice N of a sheet cut in slices. */
+std::string densityFileName (const std::string& file, int slice = 0)
 {
     const auto dot = file.rfind ('.');
     std::string name = file.substr (0, dot);
-    if (part > 0) name += "_part" + std::to_string (part);
+    if (slice > 0) name += "_slice" + std::to_string (slice);
     if (density() != 1.0f) name += "@" + std::to_string ((int) density()) + "x";
     return name + file.substr (dot);
 }
@@ -1263,16 +1263,16 @@ void writeSheets (const Image& bg, const std::string& dir)
             }
         }
         // A JPEG is at most 65500 pixels high: a taller sheet (the double-density disc) is written
-        // as parts of whole frames, the fewest that fit, "name_part1@2x.jpg" and on.
+        // as slices of whole frames, the fewest that fit, "name_slice1@2x.jpg" and on.
         const int frameH = frames.front().h;
-        int parts = 1;
-        while ((c.frames % parts) != 0 || (c.frames / parts) * frameH > kMaxJpegHeight)
-            ++parts;
-        const int perPart = c.frames / parts;
-        for (int part = 0; part < parts; ++part)
+        int slices = 1;
+        while ((c.frames % slices) != 0 || (c.frames / slices) * frameH > kMaxJpegHeight)
+            ++slices;
+        const int perSlice = c.frames / slices;
+        for (int slice = 0; slice < slices; ++slice)
         {
-            const Image sheet = stack ({ frames.begin() + part * perPart, frames.begin() + (part + 1) * perPart });
-            const std::string file = densityFileName (c.file, parts > 1 ? part + 1 : 0);
+            const Image sheet = stack ({ frames.begin() + slice * perSlice, frames.begin() + (slice + 1) * perSlice });
+            const std::string file = densityFileName (c.file, slices > 1 ? slice + 1 : 0);
             writeJpeg (dir + "/" + file, sheet, c.kind == Kind::disc ? 88 : 92);
             const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
             std::printf ("  %-40s %4d x %5d  %6.0f ms\n", file.c_str(), sheet.w, sheet.h, ms);
