@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -44,27 +45,29 @@ public:
 
     // numSamples steps of next (target, 0) into out: the trajectory every channel of the block
     // follows. Equivalent to stepping channel 0 sample by sample (and to any further channel
-    // replaying it), so the owner can step once and share the values.
-    void fill (float target, float* out, std::size_t numSamples) noexcept
+    // replaying it), so the owner can step once and share the values. Returns true when the
+    // smoother was at rest on its target, so that out holds one value throughout.
+    bool fill (float target, float* out, std::size_t numSamples) noexcept
     {
         if (numSamples == 0)
-            return;
+            return true;
 
         auto value = lastChannel != 0 ? blockStartValue : currentValue;
         lastChannel = 0;
 
-        // At rest on a (non-zero) target every step returns the value itself.
-        if (juce::exactlyEqual (value, target) && ! juce::exactlyEqual (value, 0.0f))
+        // At rest on the target every step returns the value itself, except from -0, whose first
+        // step gives +0.
+        if (juce::exactlyEqual (value, target) && ! (juce::exactlyEqual (value, 0.0f) && std::signbit (value)))
         {
-            for (std::size_t n = 0; n < numSamples; ++n)
-                out[n] = value;
+            std::fill (out, out + numSamples, value);
             currentValue = value;
-            return;
+            return true;
         }
 
         currentValue = value;
         for (std::size_t n = 0; n < numSamples; ++n)
             out[n] = next (target, 0);
+        return false;
     }
 
     // Called once after the block: the current value becomes the next block's start value.

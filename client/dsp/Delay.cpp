@@ -29,25 +29,6 @@ inline bool IsPositiveZero (float x) noexcept
     return juce::exactlyEqual (x, 0.0f) && ! std::signbit (x);
 }
 
-// BlockSmoother::fill, which also takes a glide at rest on +0 in one go (every step gives +0
-// then). Returns whether the trajectory is constant: the smoother was at rest on its target.
-bool FillTrajectory (BlockSmoother& smoother, float target, float* out, std::size_t numSamples) noexcept
-{
-    if (numSamples == 0)
-        return true;
-
-    const auto start = smoother.lastChannel != 0 ? smoother.blockStartValue : smoother.currentValue;
-    if (IsPositiveZero (start) && juce::exactlyEqual (target, 0.0f))
-    {
-        std::fill (out, out + numSamples, 0.0f);
-        smoother.lastChannel = 0;
-        smoother.currentValue = 0.0f;
-        return true;
-    }
-
-    smoother.fill (target, out, numSamples);
-    return juce::exactlyEqual (start, target) && ! juce::exactlyEqual (start, 0.0f);
-}
 } // namespace
 
 Delay::Delay (NotificationQueue& notificationQueue)
@@ -133,75 +114,95 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
         return;
     }
 
+    const auto plan = PlanBlock (block);
+
     // The fast path's feedback filters run a channel pair.
-    if (exactMath || std::min (block.getNumChannels(), highPassFilters.size()) > 2)
-        ProcessExact (block);
+    if (exactMath || plan.numChannels > 2)
+        ProcessExact (block, plan);
     else
-        ProcessFast (block);
+        ProcessFast (block, plan);
+
+    CommitSmoothers();
+    RecycleFadedTaps();
+    PostCycleLength (plan.barLength * syncedLength / static_cast<float> (sampleRate) * 1000.0f);
+    cleared = false;
 }
 
-void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block) noexcept
+Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    BlockPlan plan;
     const auto capacity = static_cast<std::size_t> (lfoBuffer.getNumSamples());
-    const auto numSamples = std::min (block.getNumSamples(), capacity);
-    const auto numChannels = std::min (block.getNumChannels(), highPassFilters.size());
+    plan.numSamples = std::min (block.getNumSamples(), capacity);
+    plan.numChannels = std::min (block.getNumChannels(), highPassFilters.size());
 
-    // 2. Bar length, capped by the line.
-    const auto barLength = std::min (maximumDelay, ComputeBarLength());
-    const auto lengthTarget = tempoSync ? syncedLength : unsyncedLength;
-    const auto saturationTarget = tone * enableTarget;
-    const BiquadParameters::Variant highPassTarget { BiquadParameters::HighPassParameters { highPass.frequency, highPass.q } };
-    const BiquadParameters::Variant lowPassTarget { BiquadParameters::LowPassParameters { lowPass.frequency, lowPass.q } };
+    // Bar length, capped by the line.
+    plan.barLength = std::min (maximumDelay, ComputeBarLength());
+    plan.highPassTarget = BiquadParameters::HighPassParameters { highPass.frequency, highPass.q };
+    plan.lowPassTarget = BiquadParameters::LowPassParameters { lowPass.frequency, lowPass.q };
 
-    std::array<DelayTap*, kMaxTaps> taps {};
-    std::size_t numTaps = 0;
     for (auto& entry : registeredTaps)
-        taps[numTaps++] = entry.second;
+        plan.taps[plan.numTaps++] = entry.second;
 
-    // Every smoother gives each channel the same trajectory: step each once for the block.
+    // Every smoother gives each channel the same trajectory: step each once for the block
+    // (without channels nothing is stepped).
+    const auto steps = plan.numChannels > 0 ? plan.numSamples : 0;
     auto* length = trajectories.getWritePointer (kLengthRow);
     auto* bar = trajectories.getWritePointer (kBarRow);
     auto* depth = trajectories.getWritePointer (kDepthRow);
     auto* saturation = trajectories.getWritePointer (kSaturationRow);
     auto* enable = trajectories.getWritePointer (kEnableRow);
-    std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
-    for (std::size_t t = 0; t < numTaps; ++t)
-    {
-        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
-        levels[t] = trajectories.getReadPointer (row);
-        times[t] = trajectories.getReadPointer (row + 1);
-        fades[t] = trajectories.getReadPointer (row + 2);
-    }
-
-    // (Without channels nothing is stepped.)
-    const auto steps = numChannels > 0 ? numSamples : 0;
-    lengthSmoother.fill (lengthTarget, length, steps);
-    barSmoother.fill (barLength, bar, steps);
+    plan.lengthConstant = lengthSmoother.fill (tempoSync ? syncedLength : unsyncedLength, length, steps);
+    plan.barConstant = barSmoother.fill (plan.barLength, bar, steps);
     modulationSmoother.fill (modulationDepth, depth, steps);
-    saturationSmoother.fill (saturationTarget, saturation, steps);
+    plan.saturationConstant = saturationSmoother.fill (tone * enableTarget, saturation, steps);
     enableSmoother.fill (enableTarget, enable, steps);
-    for (std::size_t t = 0; t < numTaps; ++t)
+    plan.length = length;
+    plan.bar = bar;
+    plan.depth = depth;
+    plan.saturation = saturation;
+    plan.enable = enable;
+
+    for (std::size_t t = 0; t < plan.numTaps; ++t)
     {
-        auto& tap = *taps[t];
+        auto& tap = *plan.taps[t];
         const auto row = kFirstTapRow + 3 * static_cast<int> (t);
         tap.levelSmoother.fill (tap.parameters.level, trajectories.getWritePointer (row), steps);
-        tap.timeSmoother.fill (tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
+        plan.timeConstant[t] = tap.timeSmoother.fill (tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
         tap.fadeSmoother.fill (tap.removing ? 0.0f : 1.0f, trajectories.getWritePointer (row + 2), steps);
+        plan.levels[t] = trajectories.getReadPointer (row);
+        plan.times[t] = trajectories.getReadPointer (row + 1);
+        plan.fades[t] = trajectories.getReadPointer (row + 2);
     }
 
-    // 1. Modulation values for the block, shared by all channels. With no depth at all the
+    // Modulation values for the block, shared by all channels. With no depth at all the
     // modulated delay is the plain one whatever the LFO says (1 + 0 · x is exactly 1), so the LFO
     // only has to move on.
     auto* lfo = lfoBuffer.getWritePointer (0);
-    const bool unmodulated = std::all_of (depth, depth + steps, [] (float d) { return juce::exactlyEqual (d, 0.0f) && ! std::signbit (d); });
-    if (unmodulated)
-        modulationLfo.Advance (numSamples);
+    plan.unmodulated = std::all_of (depth, depth + steps, [] (float d) { return IsPositiveZero (d); });
+    if (plan.unmodulated)
+        modulationLfo.Advance (plan.numSamples);
     else
-        for (std::size_t i = 0; i < numSamples; ++i)
+        for (std::size_t i = 0; i < plan.numSamples; ++i)
             lfo[i] = modulationLfo.NextValue();
+    plan.lfo = lfo;
+    return plan;
+}
 
-    // 3. Channel by channel.
-    for (std::size_t c = 0; c < numChannels; ++c)
+void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept
+{
+    const auto numSamples = plan.numSamples;
+    const auto numTaps = plan.numTaps;
+    const auto& highPassTarget = plan.highPassTarget;
+    const auto& lowPassTarget = plan.lowPassTarget;
+    const auto *length = plan.length, *bar = plan.bar, *depth = plan.depth, *lfo = plan.lfo;
+    const auto *saturation = plan.saturation, *enable = plan.enable;
+    const auto& levels = plan.levels;
+    const auto& times = plan.times;
+    const auto& fades = plan.fades;
+    const bool unmodulated = plan.unmodulated;
+
+    // Channel by channel.
+    for (std::size_t c = 0; c < plan.numChannels; ++c)
     {
         auto* samples = block.getChannelPointer (c);
         auto& ring = lines[c];
@@ -212,7 +213,7 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block) noexcept
 
         std::array<float, kMaxTaps> panGains {};
         for (std::size_t t = 0; t < numTaps; ++t)
-            panGains[t] = PanGain (taps[t]->parameters.pan, c);
+            panGains[t] = PanGain (plan.taps[t]->parameters.pan, c);
 
         for (std::size_t i = 0; i < numSamples; ++i)
         {
@@ -262,65 +263,24 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block) noexcept
             samples[i] = (input + wetLevel * sum) * enable[i] + input * (1.0f - enable[i]);
         }
     }
-
-    CommitSmoothers();
-    RecycleFadedTaps();
-    PostCycleLength (barLength * syncedLength / static_cast<float> (sampleRate) * 1000.0f);
-    cleared = false;
 }
 
-void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block) noexcept
+void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept
 {
-    const auto capacity = static_cast<std::size_t> (lfoBuffer.getNumSamples());
-    const auto numSamples = std::min (block.getNumSamples(), capacity);
-    const auto numChannels = std::min (block.getNumChannels(), highPassFilters.size()); // at most 2 here
-
-    // As ProcessExact: bar length, targets, taps, then the smoothers' trajectories for the block.
-    const auto barLength = std::min (maximumDelay, ComputeBarLength());
-    const auto lengthTarget = tempoSync ? syncedLength : unsyncedLength;
-    const auto saturationTarget = tone * enableTarget;
-    const BiquadParameters::Variant highPassTarget { BiquadParameters::HighPassParameters { highPass.frequency, highPass.q } };
-    const BiquadParameters::Variant lowPassTarget { BiquadParameters::LowPassParameters { lowPass.frequency, lowPass.q } };
-
-    std::array<DelayTap*, kMaxTaps> taps {};
-    std::size_t numTaps = 0;
-    for (auto& entry : registeredTaps)
-        taps[numTaps++] = entry.second;
-
-    auto* length = trajectories.getWritePointer (kLengthRow);
-    auto* bar = trajectories.getWritePointer (kBarRow);
-    auto* depth = trajectories.getWritePointer (kDepthRow);
-    auto* saturation = trajectories.getWritePointer (kSaturationRow);
-    auto* enable = trajectories.getWritePointer (kEnableRow);
-
-    const auto steps = numChannels > 0 ? numSamples : 0;
-    const bool lengthConstant = FillTrajectory (lengthSmoother, lengthTarget, length, steps);
-    const bool barConstant = FillTrajectory (barSmoother, barLength, bar, steps);
-    FillTrajectory (modulationSmoother, modulationDepth, depth, steps);
-    const bool saturationConstant = FillTrajectory (saturationSmoother, saturationTarget, saturation, steps);
-    FillTrajectory (enableSmoother, enableTarget, enable, steps);
-
-    std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
-    std::array<bool, kMaxTaps> timeConstant {};
-    for (std::size_t t = 0; t < numTaps; ++t)
-    {
-        auto& tap = *taps[t];
-        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
-        levels[t] = trajectories.getReadPointer (row);
-        times[t] = trajectories.getReadPointer (row + 1);
-        fades[t] = trajectories.getReadPointer (row + 2);
-        FillTrajectory (tap.levelSmoother, tap.parameters.level, trajectories.getWritePointer (row), steps);
-        timeConstant[t] = FillTrajectory (tap.timeSmoother, tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
-        FillTrajectory (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f, trajectories.getWritePointer (row + 2), steps);
-    }
-
-    auto* lfo = lfoBuffer.getWritePointer (0);
-    const bool unmodulated = std::all_of (depth, depth + steps, [] (float d) { return IsPositiveZero (d); });
-    if (unmodulated)
-        modulationLfo.Advance (numSamples);
-    else
-        for (std::size_t i = 0; i < numSamples; ++i)
-            lfo[i] = modulationLfo.NextValue();
+    const auto numSamples = plan.numSamples;
+    const auto numChannels = plan.numChannels; // at most 2 here
+    const auto numTaps = plan.numTaps;
+    const auto& taps = plan.taps;
+    const auto& highPassTarget = plan.highPassTarget;
+    const auto& lowPassTarget = plan.lowPassTarget;
+    const auto *length = plan.length, *bar = plan.bar, *depth = plan.depth, *lfo = plan.lfo;
+    const auto *saturation = plan.saturation, *enable = plan.enable;
+    const auto& levels = plan.levels;
+    const auto& times = plan.times;
+    const auto& fades = plan.fades;
+    const auto& timeConstant = plan.timeConstant;
+    const bool unmodulated = plan.unmodulated;
+    const bool lengthConstant = plan.lengthConstant, barConstant = plan.barConstant, saturationConstant = plan.saturationConstant;
 
     if (numChannels > 0 && numSamples > 0)
     {
@@ -428,11 +388,6 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block) noexcept
             }
         }
     }
-
-    CommitSmoothers();
-    RecycleFadedTaps();
-    PostCycleLength (barLength * syncedLength / static_cast<float> (sampleRate) * 1000.0f);
-    cleared = false;
 }
 
 void Delay::reset() noexcept

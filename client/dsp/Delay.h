@@ -140,8 +140,24 @@ private:
         double q = 1.0;
     };
 
-    void ProcessExact (juce::dsp::AudioBlock<float>& block) noexcept;
-    void ProcessFast (juce::dsp::AudioBlock<float>& block) noexcept;
+    // The start of every block, whichever path runs it: the targets, the registered taps, every
+    // smoother's trajectory over the block (each channel follows the same one) and the
+    // modulation LFO's values. The trajectories live in `trajectories` and `lfoBuffer`.
+    struct BlockPlan
+    {
+        std::size_t numSamples = 0, numChannels = 0, numTaps = 0;
+        float barLength = 0.0f;
+        BiquadParameters::Variant highPassTarget, lowPassTarget;
+        std::array<DelayTap*, kMaxTaps> taps {};
+        const float *length = nullptr, *bar = nullptr, *depth = nullptr, *saturation = nullptr, *enable = nullptr, *lfo = nullptr;
+        std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
+        // Trajectories that hold one value over the block, and no modulation at all.
+        bool lengthConstant = false, barConstant = false, saturationConstant = false, unmodulated = false;
+        std::array<bool, kMaxTaps> timeConstant {};
+    };
+    BlockPlan PlanBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept;
+    void ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept;
 
     float ComputeBarLength() const noexcept;
     void ApplyStereoWidth() noexcept;
