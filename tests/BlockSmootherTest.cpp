@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 TEST (BlockSmoother, CoversSixtyThreePercentOfAJumpInOneTimeConstant)
@@ -91,4 +92,35 @@ TEST (BlockSmoother, ArrivesExactlyAtLargeTargets)
     BlockSmoother fresh (0.2f);
     fresh.sampleRate = 48000.0;
     EXPECT_FLOAT_EQ (fresh.next (48000.0f, 0), 48000.0f / 9600.0f);
+}
+
+// fill against stepping sample by sample, bit for bit, and its "one value throughout" answer: at
+// rest on the target (also on +0), not from -0 (whose first step gives +0) and not while gliding.
+TEST (BlockSmoother, FillStepsLikeNextAndSaysWhenTheBlockIsConstant)
+{
+    struct Case
+    {
+        float start, target;
+        bool constant;
+    };
+    for (const auto& test : { Case { 0.5f, 0.5f, true }, Case { 0.0f, 0.0f, true }, Case { 0.0f, -0.0f, true },
+                              Case { -0.0f, 0.0f, false }, Case { -0.0f, -0.0f, false }, Case { 0.2f, 0.7f, false },
+                              Case { 0.3f, 0.0f, false } })
+    {
+        BlockSmoother filled, stepped;
+        for (auto* smoother : { &filled, &stepped })
+        {
+            smoother->blockStartValue = smoother->currentValue = test.start;
+            smoother->sampleRate = 48000.0;
+        }
+
+        float out[64];
+        const bool constant = filled.fill (test.target, out, 64);
+        EXPECT_EQ (constant, test.constant) << test.start << " -> " << test.target;
+        for (int n = 0; n < 64; ++n)
+        {
+            const auto expected = stepped.next (test.target, 0);
+            ASSERT_EQ (std::memcmp (&out[n], &expected, sizeof (float)), 0) << test.start << " -> " << test.target << ", sample " << n;
+        }
+    }
 }
