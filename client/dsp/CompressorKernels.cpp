@@ -8,26 +8,14 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 #include <hwy/contrib/math/math-inl.h>
+#include "dsp/KernelLoops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace CompressorKernels::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Runs body (tag, index) over [0, numSamples): whole vectors of tag d, then the rest one lane at a
-// time with a one-lane tag of the same type.
-template <class D, class Body>
-HWY_INLINE void ForEachVector (D d, std::size_t numSamples, const Body& body)
-{
-    const std::size_t lanes = hn::Lanes (d);
-    std::size_t n = 0;
-    for (; n + lanes <= numSamples; n += lanes)
-        body (d, n);
-
-    const hn::CappedTag<hn::TFromD<D>, 1> one;
-    for (; n < numSamples; ++n)
-        body (one, n);
-}
+using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
 void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples)
 {

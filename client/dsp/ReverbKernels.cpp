@@ -6,62 +6,38 @@
 #define HWY_TARGET_INCLUDE "dsp/ReverbKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#include "dsp/KernelLoops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace ReverbKernels::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
 void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples)
 {
-    const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
-    const std::size_t lanes = hn::Lanes (d);
-    const auto shift = hn::Set (d, offset);
-    const auto one = hn::Set (d, 1.0);
-    const auto half = hn::Set (df, 0.5f);
-    const auto two = hn::Set (df, 2.0f);
-    const auto oneF = hn::Set (df, 1.0f);
-
-    const auto triangle = [&] (hn::Vec<decltype (d)> phase)
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
     {
-        auto t = hn::Add (phase, shift);
+        const hn::Rebind<float, decltype (d)> df;
+        const auto one = hn::Set (d, 1.0);
+        auto t = hn::Add (hn::LoadU (d, phases + n), hn::Set (d, offset));
         t = hn::IfThenElse (hn::Ge (t, one), hn::Sub (t, one), t);
         const auto x = hn::DemoteTo (df, t);
-        return hn::IfThenElse (hn::Lt (x, half), hn::Mul (two, x), hn::Mul (two, hn::Sub (oneF, x)));
-    };
-
-    std::size_t n = 0;
-    for (; n + lanes <= numSamples; n += lanes)
-        hn::StoreU (triangle (hn::LoadU (d, phases + n)), df, out + n);
-    for (; n < numSamples; ++n)
-        out[n] = hn::GetLane (triangle (hn::Set (d, phases[n])));
+        const auto two = hn::Set (df, 2.0f);
+        hn::StoreU (hn::IfThenElse (hn::Lt (x, hn::Set (df, 0.5f)), hn::Mul (two, x), hn::Mul (two, hn::Sub (hn::Set (df, 1.0f), x))), df, out + n);
+    });
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs, std::size_t numSamples)
 {
-    const hn::ScalableTag<float> d;
-    const std::size_t lanes = hn::Lanes (d);
     for (std::size_t k = 0; k < outputs; ++k)
-    {
-        std::size_t n = 0;
-        for (; n + lanes <= numSamples; n += lanes)
+        ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
         {
             auto sum = hn::Zero (d);
             for (std::size_t j = 0; j < channels; ++j)
                 sum = hn::MulAdd (hn::LoadU (d, x[j] + n), hn::Set (d, m[j * channels + k]), sum);
             hn::StoreU (sum, d, y[k] + n);
-        }
-        // The rest one by one with the same vector operations, so a sample's value does not depend
-        // on where the block boundaries fall.
-        for (; n < numSamples; ++n)
-        {
-            auto sum = hn::Zero (d);
-            for (std::size_t j = 0; j < channels; ++j)
-                sum = hn::MulAdd (hn::Set (d, x[j][n]), hn::Set (d, m[j * channels + k]), sum);
-            y[k][n] = hn::GetLane (sum);
-        }
-    }
+        });
 }
 
 // One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
@@ -145,40 +121,22 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
                  std::size_t numSamples, float* out, std::size_t outStride)
 {
-    const hn::ScalableTag<float> d;
-    const hn::RebindToSigned<decltype (d)> di;
-    const std::size_t lanes = hn::Lanes (d);
-    const auto zero = hn::Zero (d);
-    const auto longest = hn::Set (d, static_cast<float> (length - 2));
-    const auto lengthLanes = hn::Set (di, length);
-    const auto maskLanes = hn::Set (di, static_cast<std::int32_t> (mask));
-    const auto outIndex = hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride)));
-    const auto one = hn::Set (di, 1);
-
-    const auto read = [&] (hn::Vec<decltype (d)> delay, hn::Vec<decltype (di)> position)
+    const auto base = static_cast<std::int32_t> (write & mask);
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
     {
-        const auto clamped = hn::Min (hn::Max (delay, zero), longest);
+        const hn::RebindToSigned<decltype (d)> di;
+        const auto clamped = hn::Min (hn::Max (hn::LoadU (d, delays + n), hn::Zero (d)), hn::Set (d, static_cast<float> (length - 2)));
         const auto whole = hn::ConvertTo (di, clamped); // truncation: clamped is not negative
         const auto fraction = hn::Sub (clamped, hn::ConvertTo (d, whole));
         // A whole delay of 0 reads the slot about to be overwritten: length back.
-        const auto back = hn::IfThenElse (hn::Eq (whole, hn::Zero (di)), lengthLanes, whole);
+        const auto back = hn::IfThenElse (hn::Eq (whole, hn::Zero (di)), hn::Set (di, length), whole);
+        const auto position = hn::Iota (di, base + static_cast<std::int32_t> (n));
+        const auto maskLanes = hn::Set (di, static_cast<std::int32_t> (mask));
         const auto first = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, back), maskLanes));
-        const auto second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, one)), maskLanes));
-        return hn::MulAdd (fraction, hn::Sub (second, first), first);
-    };
-
-    const auto base = static_cast<std::int32_t> (write & mask);
-    std::size_t n = 0;
-    for (; n + lanes <= numSamples; n += lanes)
-    {
-        const auto position = hn::Add (hn::Iota (di, static_cast<std::int32_t> (n)), hn::Set (di, base));
-        hn::ScatterIndex (read (hn::LoadU (d, delays + n), position), d, out + n * outStride, outIndex);
-    }
-    for (; n < numSamples; ++n)
-    {
-        const auto position = hn::Set (di, base + static_cast<std::int32_t> (n));
-        out[n * outStride] = hn::GetLane (read (hn::Set (d, delays[n]), position));
-    }
+        const auto second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, hn::Set (di, 1))), maskLanes));
+        const auto outIndex = hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride)));
+        hn::ScatterIndex (hn::MulAdd (fraction, hn::Sub (second, first), first), d, out + n * outStride, outIndex);
+    });
 }
 } // namespace ReverbKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

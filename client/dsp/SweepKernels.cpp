@@ -6,11 +6,13 @@
 #define HWY_TARGET_INCLUDE "dsp/SweepKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#include "dsp/KernelLoops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace SweepKernels::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
 // 2^y for y in [-1022, 1023]: FastMath::Exp2's split into an integer and a fraction in [0, 1),
 // with its degree-15 series for 2^f, one lane per value.
@@ -39,26 +41,13 @@ HWY_INLINE hn::Vec<D> Exp2 (D d, hn::Vec<D> y)
 
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base)
 {
-    const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
-    const std::size_t lanes = hn::Lanes (d);
-    const auto scale = hn::Set (d, log2Base);
-    const auto one = hn::Set (df, 1.0f);
-    const auto range = hn::Set (df, base - 1.0f);
-
-    std::size_t n = 0;
-    for (; n + lanes <= numSamples; n += lanes)
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
     {
+        const hn::Rebind<float, decltype (d)> df;
         const auto v = hn::PromoteTo (d, hn::LoadU (df, values + n));
-        const auto power = hn::DemoteTo (df, Exp2 (d, hn::Mul (v, scale)));
-        hn::StoreU (hn::Div (hn::Sub (power, one), range), df, out + n);
-    }
-    for (; n < numSamples; ++n)
-    {
-        const auto v = hn::Set (d, static_cast<double> (values[n]));
-        const auto power = hn::GetLane (hn::DemoteTo (df, Exp2 (d, hn::Mul (v, scale))));
-        out[n] = (power - 1.0f) / (base - 1.0f);
-    }
+        const auto power = hn::DemoteTo (df, Exp2 (d, hn::Mul (v, hn::Set (d, log2Base))));
+        hn::StoreU (hn::Div (hn::Sub (power, hn::Set (df, 1.0f)), hn::Set (df, base - 1.0f)), df, out + n);
+    });
 }
 
 // sin w for w around [0, pi]: FastMath::SinCos's series for cos (w - pi/2).
@@ -95,6 +84,9 @@ void SoftSquareWindow (float* values, std::size_t numSamples)
         return hn::IfThenElse (flat, hn::Set (df, 1.0f), hn::DemoteTo (df, logistic));
     };
 
+    // Not ForEachVector: at one lane the compiler fuses the angle's multiply and subtract
+    // differently, and a sample's window would depend on where its block ends. The rest goes
+    // through the full-width code, one broadcast value at a time.
     std::size_t n = 0;
     for (; n + lanes <= numSamples; n += lanes)
         hn::StoreU (window (hn::LoadU (df, values + n)), df, values + n);
