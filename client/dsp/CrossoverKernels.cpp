@@ -74,24 +74,34 @@ struct Lanes4
 // 3 the rest of the step before. updateMask leaves the state of the lanes it excludes unchanged
 // (the first step of a block has no rest for the second crossover yet, the last one no new input
 // for the first).
+// One state-variable section of a lane: its high-pass, band-pass and low-pass outputs for x and
+// its next two states.
+struct SectionStep
+{
+    V4 high, band, low, state1, state2;
+};
+
+HWY_INLINE SectionStep Section (const Lanes4& f, V4 x, V4 state1, V4 state2)
+{
+    SectionStep out;
+    out.high = hn::Mul (hn::Sub (hn::Sub (x, hn::Mul (f.k, state1)), state2), f.h);
+    const auto gyH = hn::Mul (f.g, out.high);
+    out.band = hn::Add (gyH, state1);
+    out.state1 = hn::Add (gyH, out.band);
+    const auto gyB = hn::Mul (f.g, out.band);
+    out.low = hn::Add (gyB, state2);
+    out.state2 = hn::Add (gyB, out.low);
+    return out;
+}
+
 template <bool Masked>
 HWY_INLINE void Step (Lanes4& f, V4 x, M4 updateMask, V4& low, V4& rest)
 {
-    const auto yH = hn::Mul (hn::Sub (hn::Sub (x, hn::Mul (f.k, f.s1)), f.s2), f.h);
-    const auto gyH = hn::Mul (f.g, yH);
-    const auto yB = hn::Add (gyH, f.s1);
-    const auto s1 = hn::Add (gyH, yB);
-    const auto gyB = hn::Mul (f.g, yB);
-    const auto yL = hn::Add (gyB, f.s2);
-    const auto s2 = hn::Add (gyB, yL);
-
-    const auto yH2 = hn::Mul (hn::Sub (hn::Sub (yL, hn::Mul (f.k, f.s3)), f.s4), f.h);
-    const auto gyH2 = hn::Mul (f.g, yH2);
-    const auto yB2 = hn::Add (gyH2, f.s3);
-    const auto s3 = hn::Add (gyH2, yB2);
-    const auto gyB2 = hn::Mul (f.g, yB2);
-    const auto yL2 = hn::Add (gyB2, f.s4);
-    const auto s4 = hn::Add (gyB2, yL2);
+    // The Linkwitz-Riley pair: two sections in series, the second fed by the first's low-pass.
+    const auto first = Section (f, x, f.s1, f.s2);
+    const auto second = Section (f, first.low, f.s3, f.s4);
+    const auto yH = first.high, yB = first.band, yL = first.low, yL2 = second.low;
+    const auto s1 = first.state1, s2 = first.state2, s3 = second.state1, s4 = second.state2;
 
     if constexpr (Masked)
     {

@@ -67,22 +67,7 @@ void MultibandCompressor::ProcessFast (const juce::dsp::ProcessContextReplacing<
     else
     {
         // More than a stereo pair: the framework's filters, one sample at a time.
-        lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
-        midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
-        for (std::size_t c = 0; c < numChannels; ++c)
-        {
-            const auto channel = static_cast<int> (c);
-            const auto* input = block.getChannelPointer (c);
-            auto* low = lowBand.getWritePointer (channel);
-            auto* mid = midBand.getWritePointer (channel);
-            auto* high = highBand.getWritePointer (channel);
-            for (std::size_t i = 0; i < numSamples; ++i)
-            {
-                float rest = 0.0f;
-                lowMidCrossover.processSample (channel, input[i], low[i], rest);
-                midHighCrossover.processSample (channel, rest, mid[i], high[i]);
-            }
-        }
+        SplitSampleBySample (block, numChannels, numSamples);
     }
 
     // The three band compressors with their envelopes followed side by side.
@@ -144,26 +129,9 @@ void MultibandCompressor::ProcessExact (const juce::dsp::ProcessContextReplacing
     for (std::size_t c = 0; c < numChannels; ++c)
         dryBuffer.copyFrom (static_cast<int> (c), 0, block.getChannelPointer (c), n);
 
-    // 2. Crossover frequencies change only at block boundaries.
-    lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
-    midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
-
-    // 3. Split: low | rest, then rest into mid | high.
-    for (std::size_t c = 0; c < numChannels; ++c)
-    {
-        const auto channel = static_cast<int> (c);
-        const auto* input = block.getChannelPointer (c);
-        auto* low = lowBand.getWritePointer (channel);
-        auto* mid = midBand.getWritePointer (channel);
-        auto* high = highBand.getWritePointer (channel);
-
-        for (int i = 0; i < n; ++i)
-        {
-            float rest = 0.0f;
-            lowMidCrossover.processSample (channel, input[i], low[i], rest);
-            midHighCrossover.processSample (channel, rest, mid[i], high[i]);
-        }
-    }
+    // 2, 3. Crossover frequencies change only at block boundaries; split low | rest, then rest
+    // into mid | high.
+    SplitSampleBySample (block, numChannels, numSamples);
 
     // 4. Each band compressed by its own level.
     const std::array<std::tuple<Compressor*, juce::AudioBuffer<float>*, const BandParameters*>, 3> bands {
@@ -221,4 +189,24 @@ void MultibandCompressor::SetExactMath (bool shouldUseExactMath) noexcept
 void MultibandCompressor::ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept
 {
     compressor.ApplyBandParameters (band.threshold, band.ratio, band.attack, band.release, band.makeupGain, band.stereoBalance);
+}
+
+void MultibandCompressor::SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, std::size_t numSamples) noexcept
+{
+    lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
+    midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);
+    for (std::size_t c = 0; c < numChannels; ++c)
+    {
+        const auto channel = static_cast<int> (c);
+        const auto* input = block.getChannelPointer (c);
+        auto* low = lowBand.getWritePointer (channel);
+        auto* mid = midBand.getWritePointer (channel);
+        auto* high = highBand.getWritePointer (channel);
+        for (std::size_t i = 0; i < numSamples; ++i)
+        {
+            float rest = 0.0f;
+            lowMidCrossover.processSample (channel, input[i], low[i], rest);
+            midHighCrossover.processSample (channel, rest, mid[i], high[i]);
+        }
+    }
 }

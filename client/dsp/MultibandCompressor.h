@@ -68,6 +68,9 @@ private:
 
     void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessFast (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    // Both crossovers through the framework filters, channel by channel and sample by sample
+    // (the exact path, and blocks of more than two channels).
+    void SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, std::size_t numSamples) noexcept;
 
     static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
 
