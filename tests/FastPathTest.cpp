@@ -464,23 +464,23 @@ std::uint64_t Fingerprint (const juce::AudioBuffer<float>& buffer)
 // the exact chain on every case.
 TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWithinMinus120dB)
 {
+    ASSERT_FALSE (SimdTargets::Available().empty());
     const auto input = MusicLike (375 * kBlock, 6);
-    const auto targets = SimdTargets::Available();
-    ASSERT_FALSE (targets.empty());
+    std::vector<juce::AudioBuffer<float>> exact;
     for (const auto& test : kChainCases)
+        exact.push_back (RenderChain (test, true, input));
+
+    ForEachSimdTarget ([&] (const std::string& target)
     {
-        const auto exact = RenderChain (test, true, input);
-        for (const auto target : targets)
+        for (std::size_t c = 0; c < std::size (kChainCases); ++c)
         {
-            SimdTargets::ForceForTest (target);
-            const auto fast = RenderChain (test, false, input);
-            const auto errorDb = ErrorDb (exact, fast);
-            RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-            ExpectCloseButNotIdentical (errorDb, testing::Message() << SimdTargets::Name (target) << ", scene " << test.scene
-                                                                    << ", mode " << test.mode << ", macros " << test.macros);
+            const auto& test = kChainCases[c];
+            const auto errorDb = ErrorDb (exact[c], RenderChain (test, false, input));
+            RecordProperty ("error_db_" + std::to_string (++recorded), target + " case " + std::to_string (c) + ": " + std::to_string (errorDb));
+            ExpectCloseButNotIdentical (errorDb, testing::Message() << target << ", scene " << test.scene << ", mode " << test.mode
+                                                                    << ", macros " << test.macros);
         }
-        SimdTargets::ForceForTest (0);
-    }
+    });
 }
 
 // The exact-math chain is the reference the fast paths are held to, so it must not move: these
