@@ -278,6 +278,13 @@ void BiquadFilter::UpdateAllPassSmoothed (double target, double q) noexcept
         && juce::exactlyEqual (std::get<AllPassParameters> (computedFrom).q, q))
         return;
 
+    ComputeAllPass (target, q);
+}
+
+void BiquadFilter::ComputeAllPass (double target, double q) noexcept
+{
+    using BiquadParameters::AllPassParameters;
+
     // Compute's all-pass case.
     const bool fast = ! exactMath;
     const auto [c, s] = CornerAngleOf (frequency, sampleRate, fast);
@@ -301,14 +308,7 @@ void BiquadFilter::AdoptAllPassGlide (float glidedFrequency, double target, doub
     frequency = glidedFrequency;
     glideTarget = target;
     glideAtRest = false;
-    computedFrequency = -1.0f;
-
-    // With the glide's state in place, a step towards the frequency itself changes nothing and
-    // computes the coefficients.
-    const auto savedTarget = target;
-    UpdateAllPassSmoothed (static_cast<double> (frequency), q);
-    glideTarget = savedTarget;
-    glideAtRest = false;
+    ComputeAllPass (target, q);
 }
 
 bool BiquadFilter::HasSameResponseAs (const BiquadFilter& other) const noexcept

@@ -217,6 +217,8 @@ private:
     // one reciprocal instead of dividing five times.
     void StoreRatios (bool fast) noexcept;
     bool CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept;
+    // The all-pass coefficients at the current frequency, recorded as computed from {target, q}.
+    void ComputeAllPass (double target, double q) noexcept;
 
     float sampleRate = 48000.0f;
     float frequency = 1000.0f;
