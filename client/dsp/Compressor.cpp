@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -27,6 +28,8 @@ void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = static_cast<float> (spec.sampleRate);
     mixFade.sampleRate = spec.sampleRate;
+    mixGlide.sampleRate = spec.sampleRate;
+    takeMixAtOnce = true;
 
     const auto maxBlock = static_cast<int> (spec.maximumBlockSize);
     for (auto* buffer : { &targetReductionBuffer, &gainBuffer, &midBuffer, &sideBuffer, &detectorBuffer })
@@ -277,6 +280,8 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
 {
     auto& block = context.getOutputBlock();
     blockLength = block.getNumSamples();
+    if (std::exchange (takeMixAtOnce, false))
+        mixGlide.jumpTo (mixAmount);
 
     // Work stages run over the block, never beyond the buffers prepare made.
     const auto numSamples = std::min<std::size_t> (blockLength, static_cast<std::size_t> (detectorBuffer.getNumSamples()));
@@ -337,7 +342,7 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
                 const auto channel = static_cast<int> (c);
                 for (std::size_t n = 0; n < numSamples; ++n)
                 {
-                    const float amount = mixFade.next (mixFadeTarget, channel) * mixAmount;
+                    const float amount = mixFade.next (mixFadeTarget, channel) * mixGlide.next (mixAmount, channel);
                     out[n] = amount * out[n] + dry[n] * (1.0f - amount);
                 }
             }
@@ -345,4 +350,5 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 
     mixFade.commit();
+    mixGlide.commit();
 }

@@ -130,6 +130,11 @@ private:
     std::vector<float> levelHistory;
     std::uint64_t historyWriteIndex = 0;
 
+    // The mix amount glides to each new value instead of stepping where a block starts; the
+    // first value after prepare is taken at once.
+    BlockSmoother mixGlide { BlockSmoother::kSettingGlideSeconds };
+    bool takeMixAtOnce = true;
+
     bool mixingEnabled = true;
     bool exactMath = FastMath::kExactByDefault;
     std::atomic<bool> historyRefill { true };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -20,6 +22,12 @@ inline float PanGain (float pan, std::size_t channel) noexcept
 inline float Sign (float x) noexcept
 {
     return static_cast<float> ((x > 0.0f) - (x < 0.0f));
+}
+
+// The value a smoother's next fill starts from.
+inline float StartOf (const BlockSmoother& smoother) noexcept
+{
+    return smoother.lastChannel != 0 ? smoother.blockStartValue : smoother.currentValue;
 }
 } // namespace
 
@@ -44,7 +52,7 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     lines.resize (spec.numChannels);
     for (auto& ring : lines)
         ring.Prepare (lineCapacity, static_cast<int> (spec.maximumBlockSize));
-    trajectories.setSize (kFirstTapRow + 3 * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
+    trajectories.setSize (kFirstTapRow + kRowsPerTap * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
 
     modulationLfo.prepare (spec);
     modulationLfo.exponentialCurve = false;
@@ -53,11 +61,13 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     modulationLfo.easing = &LFO::Easing::Linear;
     lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true);
 
-    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother })
+    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
         smoother->sampleRate = sampleRate;
+    takeFeedbackAtOnce = true;
+    flushFadeSamples = std::max (1, static_cast<int> (std::lround (kFlushFadeSeconds * sampleRate)));
 
     for (auto& tap : tapPool)
-        for (auto* smoother : { &tap.levelSmoother, &tap.timeSmoother, &tap.fadeSmoother })
+        for (auto* smoother : { &tap.levelSmoother, &tap.timeSmoother, &tap.fadeSmoother, &tap.panSmoother })
             smoother->sampleRate = sampleRate;
 
     const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
@@ -124,29 +134,68 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
     auto* depth = trajectories.getWritePointer (kDepthRow);
     auto* saturation = trajectories.getWritePointer (kSaturationRow);
     auto* enable = trajectories.getWritePointer (kEnableRow);
-    std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
+    std::array<const float*, kMaxTaps> levels {}, times {}, fades {}, pans {};
     for (std::size_t t = 0; t < numTaps; ++t)
     {
-        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
+        const auto row = kFirstTapRow + kRowsPerTap * static_cast<int> (t);
         levels[t] = trajectories.getReadPointer (row);
         times[t] = trajectories.getReadPointer (row + 1);
         fades[t] = trajectories.getReadPointer (row + 2);
+        pans[t] = trajectories.getReadPointer (row + 3);
     }
+
+    // While the taps fade out before a clear, the taps and the total delay hold what they had: the
+    // old echoes fade as they are, without the sweep of reads gliding through the line to a new
+    // pattern's times. They glide on from the clear, when the line is empty.
+    const bool holding = flushPosition >= 0 && flushPosition < flushFadeSamples;
+    const auto toward = [holding] (const BlockSmoother& smoother, float target) { return holding ? StartOf (smoother) : target; };
 
     // (Without channels nothing is stepped.)
     const auto steps = numChannels > 0 ? numSamples : 0;
-    lengthSmoother.fill (lengthTarget, length, steps);
-    barSmoother.fill (barLength, bar, steps);
+    lengthSmoother.fill (toward (lengthSmoother, lengthTarget), length, steps);
+    barSmoother.fill (toward (barSmoother, barLength), bar, steps);
     modulationSmoother.fill (modulationDepth, depth, steps);
     saturationSmoother.fill (saturationTarget, saturation, steps);
     enableSmoother.fill (enableTarget, enable, steps);
     for (std::size_t t = 0; t < numTaps; ++t)
     {
         auto& tap = *taps[t];
-        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
-        tap.levelSmoother.fill (tap.parameters.level, trajectories.getWritePointer (row), steps);
-        tap.timeSmoother.fill (tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
-        tap.fadeSmoother.fill (tap.removing ? 0.0f : 1.0f, trajectories.getWritePointer (row + 2), steps);
+        const auto row = kFirstTapRow + kRowsPerTap * static_cast<int> (t);
+        tap.levelSmoother.fill (toward (tap.levelSmoother, tap.parameters.level), trajectories.getWritePointer (row), steps);
+        tap.timeSmoother.fill (toward (tap.timeSmoother, tap.parameters.time), trajectories.getWritePointer (row + 1), steps);
+        tap.fadeSmoother.fill (toward (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f), trajectories.getWritePointer (row + 2), steps);
+        tap.panSmoother.fill (toward (tap.panSmoother, tap.parameters.pan), trajectories.getWritePointer (row + 3), steps);
+    }
+
+    auto* feedbackGains = trajectories.getWritePointer (kFeedbackRow);
+    if (std::exchange (takeFeedbackAtOnce, false))
+        feedbackGlide.jumpTo (feedback);
+    feedbackGlide.fill (feedback, feedbackGains, steps);
+
+    // A faded clear: the taps fade out, the line is cleared before sample clearAt (of every
+    // channel), and the input entering it from there on fades in. After a plain clear only the
+    // input fades in.
+    auto* tapGains = trajectories.getWritePointer (kTapGainRow);
+    auto* inputGains = trajectories.getWritePointer (kInputGainRow);
+    const bool flushing = flushPosition >= 0 && steps > 0;
+    auto clearAt = std::numeric_limits<std::size_t>::max();
+    if (flushing)
+    {
+        const auto fadeSamples = static_cast<float> (flushFadeSamples);
+        for (std::size_t i = 0; i < steps; ++i)
+        {
+            const auto position = flushPosition + static_cast<int> (i);
+            if (position == flushFadeSamples && flushClearPending)
+                clearAt = i;
+            const bool fadingOut = position < flushFadeSamples;
+            tapGains[i] = fadingOut ? 1.0f - static_cast<float> (position + 1) / fadeSamples : 1.0f;
+            inputGains[i] = fadingOut ? 1.0f : std::min (1.0f, static_cast<float> (position - flushFadeSamples + 1) / fadeSamples);
+        }
+        flushPosition += static_cast<int> (steps);
+        if (flushPosition > flushFadeSamples)
+            flushClearPending = false;
+        if (flushPosition >= 2 * flushFadeSamples)
+            flushPosition = -1;
     }
 
     // 1. Modulation values for the block, shared by all channels. With no depth at all the
@@ -170,13 +219,15 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
         bool highPassSettled = highPassFilter.IsSettledAt (highPassTarget);
         bool lowPassSettled = lowPassFilter.IsSettledAt (lowPassTarget);
 
-        std::array<float, kMaxTaps> panGains {};
-        for (std::size_t t = 0; t < numTaps; ++t)
-            panGains[t] = PanGain (taps[t]->parameters.pan, c);
-
         for (std::size_t i = 0; i < numSamples; ++i)
         {
             const auto input = samples[i];
+            if (i == clearAt)
+            {
+                ring.Clear();
+                highPassFilter.reset();
+                lowPassFilter.reset();
+            }
 
             const auto totalDelay = length[i] * bar[i];
             const auto modulatedDelay = unmodulated ? totalDelay
@@ -191,14 +242,14 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
 
                 const auto delay = std::max (1.0f, time * modulatedDelay);
                 const auto value = ring.ReadLinear (delay);
-                sum += level * panGains[t] * value * fade;
+                sum += level * PanGain (pans[t][i], c) * value * fade;
             }
 
             // Feedback path: read at D, saturate, band-limit, write.
-            const auto fedBack = ring.ReadLinear (totalDelay) * feedback;
+            const auto fedBack = ring.ReadLinear (totalDelay) * feedbackGains[i];
             const auto s = saturation[i];
 
-            auto y = fedBack + input;
+            auto y = fedBack + (flushing ? input * inputGains[i] : input);
             if (juce::exactlyEqual (s, 0.0f) && ! std::signbit (s))
                 y = kFeedbackPathGain * (1.0f - s) * y + 0.0f; // the saturation term is +0 then
             else
@@ -219,6 +270,8 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
 
             ring.Push (y);
 
+            if (flushing)
+                sum *= tapGains[i];
             samples[i] = (input + wetLevel * sum) * enable[i] + input * (1.0f - enable[i]);
         }
     }
@@ -252,6 +305,23 @@ void Delay::ClearBuffersNoReallocate() noexcept
             filter.reset();
 
     cleared = true;
+    flushPosition = flushFadeSamples; // what enters the empty line from here on fades in
+    flushClearPending = false;
+}
+
+void Delay::ClearBuffersFaded() noexcept
+{
+    if (idle)
+    {
+        ClearBuffersNoReallocate();
+        return;
+    }
+
+    if (flushPosition < 0 || flushPosition >= flushFadeSamples)
+    {
+        flushPosition = 0;
+        flushClearPending = true;
+    }
 }
 
 void Delay::RegisterTap (int key, const DelayTapParameters& parameters)
@@ -272,11 +342,13 @@ void Delay::RegisterTap (int key, const DelayTapParameters& parameters)
     slot->parameters = parameters;
     slot->fadeSmoother.blockStartValue = 0.0f;
     slot->timeSmoother.blockStartValue = parameters.time;
+    slot->panSmoother.blockStartValue = parameters.stereo ? Sign (parameters.pan) * stereoWidth : parameters.pan;
 
     // The first step of the next block starts from these values, also in a mono block (where the
     // last stepped channel would otherwise carry on from the slot's old current value).
     slot->fadeSmoother.lastChannel = -1;
     slot->timeSmoother.lastChannel = -1;
+    slot->panSmoother.lastChannel = -1;
 }
 
 void Delay::UpdateTap (int key, const DelayTapParameters& parameters) noexcept
@@ -353,9 +425,10 @@ void Delay::CommitSmoothers() noexcept
         entry.second->levelSmoother.commit();
         entry.second->timeSmoother.commit();
         entry.second->fadeSmoother.commit();
+        entry.second->panSmoother.commit();
     }
 
-    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother })
+    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
         smoother->commit();
 }
 

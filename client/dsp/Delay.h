@@ -54,6 +54,7 @@ public:
     static constexpr float kRecycleThreshold = 0.0001f;
     static constexpr float kMaxModulationSweep = 0.02f;
     static constexpr float kFeedbackPathGain = 0.77f;
+    static constexpr float kFlushFadeSeconds = 0.01f;
 
     // One tap's settings; the value type of the tap patterns.
     struct DelayTapParameters
@@ -79,6 +80,8 @@ public:
         BlockSmoother levelSmoother { kTapSmoothingSeconds };
         BlockSmoother timeSmoother { kTapSmoothingSeconds };
         BlockSmoother fadeSmoother { kTapSmoothingSeconds };
+        // A changed pan (another pattern, the stereo width) glides like time and level.
+        BlockSmoother panSmoother { kTapSmoothingSeconds };
         bool removing = false;
     };
 
@@ -91,8 +94,17 @@ public:
     void reset() noexcept override;
 
     // Clears the line and the feedback filters' state and sets the cleared flag. Taps, smoothers,
-    // LFO and settings are kept; nothing is allocated.
+    // LFO and settings are kept; nothing is allocated. The input entering the empty line fades in
+    // over kFlushFadeSeconds, or the first echoes of whatever plays then would start with a step.
     void ClearBuffersNoReallocate() noexcept;
+
+    // The same clear without a click, for a running delay (the tap pattern changes): the echoes
+    // fade out over kFlushFadeSeconds while the taps and the total delay hold still, the line is
+    // cleared, and the input entering it afterwards fades in over the same time (else the echoes
+    // of the moment of the clear would start with a step). An idle delay is cleared at once. A
+    // request while the echoes fade out changes nothing; one while the input fades in starts
+    // again; a plain clear goes straight to the input's fade.
+    void ClearBuffersFaded() noexcept;
 
     // Registers key with a slot from the pool (fading in from 0), or updates it when already
     // registered. Ignored when all twelve slots are in use.
@@ -170,6 +182,16 @@ private:
     BlockSmoother lengthSmoother { 0.2f };
     BlockSmoother modulationSmoother { 0.2f };
     BlockSmoother barSmoother { 0.2f };
+    // The feedback glides to each new value instead of stepping where a block starts; the first
+    // value after prepare is taken at once.
+    BlockSmoother feedbackGlide { BlockSmoother::kSettingGlideSeconds };
+    bool takeFeedbackAtOnce = true;
+
+    // Samples into a faded clear (echoes fading out, then input fading in; a plain clear starts at
+    // the input's fade), -1 when none runs.
+    int flushPosition = -1;
+    int flushFadeSamples = 480;
+    bool flushClearPending = false; // the line is still to be cleared where the echoes have faded out
 
     FilterSettings highPass;
     FilterBank highPassFilters;
@@ -179,8 +201,9 @@ private:
 
     std::vector<DelayRing> lines; // one per channel, read like a framework line of lineCapacity + 2 slots
 
-    // The smoothers' trajectories over one block (one row each; three rows per tap slot in use).
-    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFirstTapRow = 5;
+    // The smoothers' trajectories over one block (one row each; four rows per tap slot in use).
+    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFeedbackRow = 5,
+                         kTapGainRow = 6, kInputGainRow = 7, kFirstTapRow = 8, kRowsPerTap = 4;
     juce::AudioBuffer<float> trajectories;
 
     LFO modulationLfo;

@@ -38,6 +38,7 @@ public:
     const juce::dsp::Matrix<float>& GetMixingMatrix() const noexcept { return mixingMatrix; }
 
     static constexpr float kSizeGlideSeconds = 0.1f;
+    static constexpr double kReadGlideSeconds = 0.002;
 
 private:
     float sampleRate = 48000.0f;
@@ -49,6 +50,9 @@ private:
     juce::dsp::Matrix<float> mixingMatrix { N, N };
     juce::AudioBuffer<float> delayed;  // the lines' outputs of one block, the mix's input
     std::vector<float> sizes;          // the size glide over one block
+    // Where each line is read, in samples: the whole-sample delay of the size, followed by a short
+    // glide so that a moving size reads between samples instead of jumping from one to the next.
+    std::array<double, N> readPositions {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiffusionStep)
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -57,6 +58,9 @@ void FDN<N>::prepare (const juce::dsp::ProcessSpec& spec)
     mixed.assign (N * static_cast<std::size_t> (maxBlock), 0.0f);
     lowPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
     highPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
+    feedbackGains.assign (static_cast<std::size_t> (maxBlock), 0.0f);
+    feedbackGainGlide.sampleRate = spec.sampleRate;
+    takeGainAtOnce = true;
 
     lowPass.prepare (spec);
     highPass.prepare (spec);
@@ -140,6 +144,10 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         depths[n] = modulationDepthCurrent;
         sizes[n] = sizeCurrent;
     }
+
+    if (std::exchange (takeGainAtOnce, false))
+        feedbackGainGlide.jumpTo (feedbackGain);
+    feedbackGainGlide.fill (feedbackGain, feedbackGains.data(), numSamples);
 
     // Every line's modulated, sized delay; the run check below needs only the shortest.
     int shortestWholeDelay = std::numeric_limits<int>::max();
@@ -232,7 +240,6 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
 
     // Low-pass, high-pass and gain of every line (single-precision hand-over between the
     // sections, as BiquadFilter::ProcessSample returns floats), then g = (gain · f) × H.
-    const auto gain = feedbackGain;
     std::array<Float4, N * quads> matrix;
     for (std::size_t j = 0; j < N; ++j)
         for (std::size_t q = 0; q < quads; ++q)
@@ -257,6 +264,7 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
         const auto& lp = lowPassCoefficients[start + i];
         const auto& hp = highPassCoefficients[start + i];
         auto* row = frames.data() + i * N;
+        const auto gain = feedbackGains[start + i];
 
         for (std::size_t p = 0; p < pairs; ++p)
         {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -84,6 +85,9 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
     notchCoefficients.assign (kMaxNotches * maxBlockSize, {});
     sampleRate = static_cast<float> (spec.sampleRate);
     enableFade.sampleRate = spec.sampleRate;
+    mixGlide.sampleRate = spec.sampleRate;
+    feedbackGlide.sampleRate = spec.sampleRate;
+    takeSettingsAtOnce = true;
 }
 
 void Phaser::reset()
@@ -201,6 +205,12 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     const auto numChannels = std::min (block.getNumChannels(), lastWet.size());
     const auto numActive = activeNotches.size();
 
+    if (std::exchange (takeSettingsAtOnce, false))
+    {
+        mixGlide.jumpTo (mix);
+        feedbackGlide.jumpTo (feedback);
+    }
+
     // Not prepared (or reset since): leave the audio alone.
     if (numSamples > 0
         && (numSamples > static_cast<std::size_t> (sweepBuffer.getNumSamples())
@@ -269,7 +279,7 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         for (std::size_t j = 0; j < numSamples; ++j)
         {
             const float x = samples[j];
-            float s = x + feedback * lastWet[c];
+            float s = x + feedbackGlide.next (feedback, channel) * lastWet[c];
 
             for (std::size_t i = 0; i < numActive; ++i)
             {
@@ -294,7 +304,7 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
             lastWet[c] = s;
 
-            const float g = enableFade.next (enableFadeTarget, channel) * mix;
+            const float g = enableFade.next (enableFadeTarget, channel) * mixGlide.next (mix, channel);
             samples[j] = g * s + (1.0f - g) * x;
         }
 
@@ -304,6 +314,8 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     }
 
     enableFade.commit();
+    mixGlide.commit();
+    feedbackGlide.commit();
     switchLevel = numChannels > 0 ? channelSwitchLevel : 0.0f;
 
     if (switchLevel < kSilentFade && directionSwitchPending)
