@@ -301,6 +301,7 @@ TEST_F (TvPictureEffect, BrokenShaderKeepsItsErrorsAndFixedSourcesRecover)
         loader.Load();
         const auto p = Draw (Edge(), kTimes[0]);
         EXPECT_FALSE (probe->tv.IsProgramLinked()) << c.name;
+        EXPECT_TRUE (probe->tv.HasProgramFailed()) << c.name; // what makes the component paint the picture
         EXPECT_TRUE (probe->tv.GetShaderErrors().containsIgnoreCase (c.expectInErrors))
             << c.name << ": " << probe->tv.GetShaderErrors().toStdString();
         // Nothing is drawn with a broken program: the component paints the picture instead.
@@ -318,5 +319,6 @@ TEST_F (TvPictureEffect, BrokenShaderKeepsItsErrorsAndFixedSourcesRecover)
     loader.Load();
     Draw (Edge(), kTimes[0]);
     EXPECT_TRUE (probe->tv.IsProgramLinked());
+    EXPECT_FALSE (probe->tv.HasProgramFailed());
     EXPECT_EQ (probe->tv.GetShaderErrors(), juce::String());
 }

@@ -1,6 +1,8 @@
 // The television component in a real window: its OpenGL life cycle (context, shader builds,
 // frames paced by the display, close and reopen) and the picture it paints itself when OpenGL cannot draw
-// the effect. Needs an X display with GLX (xvfb-run gives Mesa's software OpenGL 4.5 core).
+// the effect. What the shader builds themselves do (compiling, reloading, reporting a broken
+// shader) is tested on the renderer alone, in TvPictureEffectTest. Needs an X display with GLX
+// (xvfb-run gives Mesa's software OpenGL 4.5 core).
 
 #include "support/TvTestSupport.h"
 
@@ -99,9 +101,7 @@ TEST_F (TvRenderer, DrawsAtTheDisplaysPaceWithOneBuildAndWithoutRecomposing)
     ASSERT_TRUE (w.WaitForFrames (5)) << "no frames: " << w.tv.GetRenderer().GetGlVersion().toStdString();
     auto& r = w.tv.GetRenderer();
     EXPECT_FALSE (r.IsContextUnusable()) << r.GetGlVersion().toStdString();
-    EXPECT_TRUE (r.IsProgramLinked()) << r.GetShaderErrors().toStdString();
-    EXPECT_EQ (r.GetShaderErrors(), juce::String());
-    EXPECT_FALSE (w.tv.IsShowingFallback());
+    EXPECT_FALSE (w.tv.IsShowingFallback()) << r.GetShaderErrors().toStdString();
     EXPECT_EQ (w.PaintedByComponent().getPixelAt (kTvWidth / 2, kTvHeight / 2).getAlpha(), 0); // GL draws, paint() not
 
     // Nothing changes: frames keep coming, at most one per refresh of the display (the framework
@@ -125,21 +125,6 @@ TEST_F (TvRenderer, DrawsAtTheDisplaysPaceWithOneBuildAndWithoutRecomposing)
     EXPECT_EQ (r.GetNumFramesComposed(), composedBefore);
     EXPECT_EQ (r.GetNumProgramBuilds(), 1);
     EXPECT_EQ (r.GetNumContextsCreated(), 1);
-}
-
-TEST_F (TvRenderer, ReloadButtonRecompilesAtTheNextFrame)
-{
-    TvWindow w (processor);
-    ASSERT_TRUE (w.WaitForFrames (3));
-    auto& r = w.tv.GetRenderer();
-    ASSERT_EQ (r.GetNumProgramBuilds(), 1);
-
-    w.tv.ReloadShaders();
-    ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return r.GetNumProgramBuilds() == 2; }));
-    const int frames = r.GetNumFramesRendered();
-    ASSERT_TRUE (w.WaitForFrames (frames + 3));
-    EXPECT_EQ (r.GetNumProgramBuilds(), 2);
-    EXPECT_TRUE (r.IsProgramLinked());
 }
 
 TEST_F (TvRenderer, HidingAndShowingMakesANewContextThatCompilesAgain)
@@ -193,6 +178,9 @@ TEST_F (TvRenderer, TwentyOpenCloseCyclesEachCompileOnceAndLeaveNoThreads)
     EXPECT_LE (ThreadsInProcess(), threadsBefore);
 }
 
+// The reload button's rebuild, of a broken shader and then of the good one, in the running
+// window: the component paints the picture without the effect until a build succeeds, then
+// leaves the picture to OpenGL again, whose frames go on.
 TEST_F (TvRenderer, BrokenProgramShowsThePictureWithoutTheEffectUntilItIsFixed)
 {
     TvWindow w (processor);
@@ -206,14 +194,16 @@ TEST_F (TvRenderer, BrokenProgramShowsThePictureWithoutTheEffectUntilItIsFixed)
                        DynamicShaderLoader::ShaderLoader { "tv.frag.glsl", "#version 330 core\nvoid main() { broken }\n" });
     w.tv.ReloadShaders();
     ASSERT_TRUE (PumpTvMessagesUntil ([&w] { return w.tv.IsShowingFallback(); }));
-    EXPECT_TRUE (r.GetShaderErrors().contains ("fragment")) << r.GetShaderErrors().toStdString();
+    EXPECT_EQ (r.GetNumProgramBuilds(), 2);
     ExpectPaintsQuadrants (w.PaintedByComponent());
 
     loader.SetLoaders (DynamicShaderLoader::ShaderLoader { "tv.vert.glsl", shaders_tv_vert_glsl },
                        DynamicShaderLoader::ShaderLoader { "tv.frag.glsl", shaders_tv_frag_glsl });
     w.tv.ReloadShaders();
     ASSERT_TRUE (PumpTvMessagesUntil ([&w] { return ! w.tv.IsShowingFallback(); }));
+    EXPECT_EQ (r.GetNumProgramBuilds(), 3);
     EXPECT_EQ (w.PaintedByComponent().getPixelAt (kTvWidth / 4, kTvHeight / 4).getAlpha(), 0);
+    EXPECT_TRUE (w.WaitForFrames (r.GetNumFramesRendered() + 3));
 }
 
 // Run by the next test in a child process whose OpenGL cannot make a 4.1 core context.
