@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "dsp/BlockSmoother.h"
 #include "dsp/DelayRing.h"
@@ -149,8 +150,9 @@ TEST (LFO, FillInStepMatchesNextValue)
 
 namespace
 {
-// The diffusion stage sample by sample: per line a framework line, pushed then read at the
-// gliding size, then the rows through the mixing matrix.
+// The diffusion stage sample by sample: per line a framework line, pushed then read where the
+// read position has glided towards the whole-sample delay of the gliding size, then the rows
+// through the mixing matrix.
 struct ReferenceDiffusion
 {
     explicit ReferenceDiffusion (const DiffusionStep<6>& step, float size)
@@ -160,12 +162,15 @@ struct ReferenceDiffusion
         {
             lines[c].setMaximumDelayInSamples (step.GetLineLength (c) - 2);
             lines[c].prepare ({ kSampleRate, 512, 1 });
+            const auto usable = static_cast<float> (lines[c].getMaximumDelayInSamples());
+            positions[c] = static_cast<int> (juce::jlimit (0.0f, usable, size * usable));
         }
     }
 
     void Process (juce::AudioBuffer<float>& buffer, int start, int length)
     {
         const auto step = 1.0f / (DiffusionStep<6>::kSizeGlideSeconds * static_cast<float> (kSampleRate));
+        const auto readStep = 1.0 / (DiffusionStep<6>::kReadGlideSeconds * kSampleRate);
         const auto sizeAtStart = sizeCurrent;
         for (size_t c = 0; c < 6; ++c)
         {
@@ -174,8 +179,13 @@ struct ReferenceDiffusion
             for (int n = start; n < start + length; ++n)
             {
                 sizeCurrent += (sizeTarget - sizeCurrent) * step;
+                const auto wanted = static_cast<double> (static_cast<int> (juce::jlimit (0.0f, usable, sizeCurrent * usable)));
+                auto& position = positions[c];
+                position += (wanted - position) * readStep;
+                if (std::abs (wanted - position) < 1.0e-6)
+                    position = wanted;
                 lines[c].pushSample (0, buffer.getSample (static_cast<int> (c), n));
-                buffer.setSample (static_cast<int> (c), n, lines[c].popSample (0, juce::jlimit (0.0f, usable, sizeCurrent * usable)));
+                buffer.setSample (static_cast<int> (c), n, lines[c].popSample (0, static_cast<float> (position)));
             }
         }
         juce::dsp::Matrix<float> row (1, 6), out (1, 6);
@@ -191,7 +201,8 @@ struct ReferenceDiffusion
     }
 
     juce::dsp::Matrix<float> matrix;
-    std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>, 6> lines;
+    std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>, 6> lines;
+    std::array<double, 6> positions {};
     float sizeCurrent;
     float sizeTarget = 0.65f;
 };
@@ -251,6 +262,7 @@ struct ReferenceNetwork
         highPass.prepare ({ kSampleRate, 512, 12 });
         lowPass.SetExactMath (true);
         highPass.SetExactMath (true);
+        gain.sampleRate = kSampleRate;
     }
 
     void Process (const FDN<12>& settings, juce::AudioBuffer<float>& buffer, int start, int length)
@@ -258,6 +270,8 @@ struct ReferenceNetwork
         const auto glide = 1.0f / (FDN<12>::kGlideSeconds * static_cast<float> (kSampleRate));
         const BiquadParameters::Variant lowTarget { BiquadParameters::LowPassParameters { settings.lowPassFrequency, settings.lowPassQuality } };
         const BiquadParameters::Variant highTarget { BiquadParameters::HighPassParameters { settings.highPassFrequency, settings.highPassQuality } };
+        if (std::exchange (firstBlock, false))
+            gain.jumpTo (settings.feedbackGain); // the gain glides from the second block on
         std::array<std::vector<float>, 12> modulation;
         for (size_t j = 0; j < 12; ++j)
         {
@@ -273,11 +287,12 @@ struct ReferenceNetwork
             highPass.UpdateParametersSmoothed (highTarget);
             depthCurrent += (settings.modulationDepthTarget - depthCurrent) * glide;
             sizeCurrent += (settings.sizeTarget - sizeCurrent) * glide;
+            const auto feedbackGain = gain.next (settings.feedbackGain, 0);
             for (size_t j = 0; j < 12; ++j)
             {
                 const auto t = static_cast<float> (lines[j].getMaximumDelayInSamples() + 2);
                 const auto delay = juce::jlimit (0.0f, t - 2.0f, sizeCurrent * ((t - 302.0f) + 300.0f * depthCurrent * modulation[j][static_cast<size_t> (n)]));
-                row (0, j) = settings.feedbackGain * highPass.ProcessSample (lowPass.ProcessSample (lines[j].popSample (0, delay), j), j);
+                row (0, j) = feedbackGain * highPass.ProcessSample (lowPass.ProcessSample (lines[j].popSample (0, delay), j), j);
             }
             out.clear();
             MatrixOperations::NonAllocatingMultiply (out, row, matrix);
@@ -294,6 +309,8 @@ struct ReferenceNetwork
     std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>, 12> lines;
     std::array<LFO, 12> lfos;
     BiquadFilter lowPass, highPass;
+    BlockSmoother gain { BlockSmoother::kSettingGlideSeconds };
+    bool firstBlock = true;
     float sizeCurrent, depthCurrent;
 };
 } // namespace
@@ -312,7 +329,7 @@ TEST (FDN, BlockProcessingMatchesSampleBySample)
     juce::AudioBuffer<float> expected;
     expected.makeCopyOf (actual);
 
-    // Settings that glide (size, depth, both filters), including sizes short enough that a block
+    // Settings that glide (gain, size, depth, both filters), including sizes short enough that a block
     // reads what it wrote itself.
     struct Settings
     {

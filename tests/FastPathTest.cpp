@@ -415,7 +415,16 @@ struct ChainCase
 constexpr ChainCase kChainCases[] { { 0, 0, 0.5f }, { 0, 1, 1.0f }, { 0, 2, 0.8f }, { 0, 3, 0.0f },
                                     { 1, 0, 0.3f }, { 1, 1, 1.0f }, { 1, 2, 0.6f }, { 1, 3, 0.0f } };
 
-juce::AudioBuffer<float> RenderChain (const ChainCase& test, bool exact, const juce::AudioBuffer<float>& input)
+// A parameter the host moves before the block with that index.
+struct Move
+{
+    int block;
+    const char* id;
+    float value;
+};
+
+juce::AudioBuffer<float> RenderChain (const ChainCase& test, bool exact, const juce::AudioBuffer<float>& input,
+                                      const std::vector<Move>& moves = {})
 {
     ReverbRandom::SetSeed (7);
     AudioPluginAudioProcessor processor;
@@ -435,6 +444,9 @@ juce::AudioBuffer<float> RenderChain (const ChainCase& test, bool exact, const j
     juce::MidiBuffer midi;
     for (int start = 0; start < out.getNumSamples(); start += kBlock)
     {
+        for (const auto& move : moves)
+            if (move.block == start / kBlock)
+                SetParameter (processor, move.id, move.value);
         juce::AudioBuffer<float> piece (out.getArrayOfWritePointers(), 2, start, kBlock);
         processor.processBlock (piece, midi);
     }
@@ -483,14 +495,38 @@ TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWithinMinus120dB)
     });
 }
 
+// The same while the host moves what glides or fades instead of stepping: the macros jump (mixes
+// and feedback gains glide), the delay mode changes (the echoes fade out, the line is cleared
+// inside a block, the input fades in, the taps' pans glide), the scene changes and effects are
+// switched off and on again.
+TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWhileSettingsMove)
+{
+    const std::vector<Move> moves { { 40, "main_1", 1.0f },  { 40, "main_2", 0.0f },     { 70, "d_mode", 2.0f },
+                                    { 100, "main_3", 1.0f }, { 130, "d_mode", 1.0f },    { 160, "scene_select", 1.0f },
+                                    { 190, "main_1", 0.2f }, { 190, "main_2", 1.0f },    { 220, "d_bypass", 1.0f },
+                                    { 230, "c_bypass", 1.0f }, { 250, "d_bypass", 0.0f }, { 260, "c_bypass", 0.0f },
+                                    { 280, "d_mode", 3.0f }, { 300, "scene_select", 0.0f } };
+    const auto input = MusicLike (375 * kBlock, 8);
+    const ChainCase start { 0, 0, 0.5f };
+    const auto exact = RenderChain (start, true, input, moves);
+
+    ForEachSimdTarget ([&] (const std::string& target)
+    {
+        const auto errorDb = ErrorDb (exact, RenderChain (start, false, input, moves));
+        RecordProperty ("error_db_" + std::to_string (++recorded), target + ": " + std::to_string (errorDb));
+        ExpectCloseButNotIdentical (errorDb, testing::Message() << target);
+    });
+}
+
 // The exact-math chain is the reference the fast paths are held to, so it must not move: these
-// are the fingerprints of its renders as recorded before the fast paths were vectorised. A change
-// here is a change of sound and needs a deliberate new recording (the failure message shows the
-// new value).
+// are the fingerprints of its renders. A change here is a change of sound and needs a deliberate
+// new recording (the failure message shows the new value). Recorded before the fast paths were
+// vectorised, and again when the settings that scale the audio began to glide and the lines'
+// input to fade in after a clear (the first 10 ms of every render changed then).
 TEST (AudioGraph, ExactChainRendersKeepTheirRecordedFingerprints)
 {
-    constexpr std::uint64_t kRecorded[] { 13938431035154329608ull, 14526525776102355148ull, 5177549343167097851ull, 7546201542870155124ull,
-                                         41261534027651182ull, 18278889942598685779ull, 12098533033715374840ull, 1948246829090386408ull };
+    constexpr std::uint64_t kRecorded[] { 14418601126310225849ull, 11380626050877657751ull, 5128268011602765249ull, 12001585572443111468ull,
+                                         4925831709387852562ull, 7529469043787482848ull, 13964166961778008087ull, 7063632521487186273ull };
     static_assert (std::size (kRecorded) == std::size (kChainCases));
 
     const auto input = MusicLike (375 * kBlock, 6);

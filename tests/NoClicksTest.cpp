@@ -6,10 +6,13 @@
 //   that fades with a 10 ms time constant (the fastest documented fade) can move in one sample:
 //   2 x peak x (2 pi 330 / rate + 1 / (0.01 rate)), about 9 % of the peak at 48 kHz; a hard switch
 //   jumps by d's value at that instant;
-// - the energy of d above 15 kHz stays 60 dB under d's energy over the window. Worked out for
+// - the energy of d above 15 kHz stays 75 dB under d's energy over the window. Worked out for
 //   these tones and a 0.3 s window: a 10 ms one-pole fade of d puts -107 dB up there, even a
-//   0.3 ms one -77 dB, a staircase of 19 equal steps (a 100 ms host ramp in 256-sample blocks)
-//   -64 dB, and a single step of d -48 dB.
+//   0.3 ms one -77 dB, while a single step of d gives -48 dB and a staircase of 19 equal steps
+//   (a 100 ms host ramp in 256-sample blocks, passed on as it comes) -64 dB. Every setting that
+//   scales the audio glides and every filter frequency glides, so a host's staircase comes out
+//   smooth as well: the changes below measure -84 dB or less, while a single setting that steps
+//   among others that glide (a mix, a feedback gain) shows at -62 to -68 dB.
 // The bypass fades are also timed: with only that effect running, the switched output minus the
 // input is exactly fade x (the unswitched output minus the input), so the fade is read back per
 // millisecond and its time constant measured at every rate.
@@ -56,7 +59,7 @@ void ExpectNoClick (const Stereo& switched, const Stereo& reference, int at, int
         if (energy > 1.0e-12)
         {
             const auto highDb = 10.0 * std::log10 (EnergyAbove15kHz (d, first - (size_t) (0.01 * rate), first, last, rate) / energy);
-            EXPECT_LT (highDb, -60.0) << what << ", channel " << ch << ": energy above 15 kHz relative to the difference";
+            EXPECT_LT (highDb, -75.0) << what << ", channel " << ch << ": energy above 15 kHz relative to the difference";
         }
     }
 }
@@ -116,13 +119,15 @@ TEST (NoClicks, BypassFadesAtEveryRate)
         }
 }
 
-namespace
-{
 // One effect alone, switched off and, once it has gone idle, back on: compared with the render
-// that leaves it off, over the 0.2 s after it comes back.
-void ExpectNoClickSwitchingBackOn (const Module& module)
+// that leaves it off, over the 0.3 s after it comes back, which holds the delay's first echo
+// (1/8 bar, 0.25 s). The delay and the reverb come back with lines that were cleared when they
+// went idle: the input entering them must fade in, or the first echo and the first reflections
+// start as steps.
+TEST (NoClicks, EffectsSwitchedBackOn)
 {
     constexpr double rate = 48000.0;
+    for (const auto& module : kModules)
     {
         const auto off = (int) (1.0 * rate) / 512 * 512, on = (int) (1.6 * rate) / 512 * 512;
         const auto render = [&] (const std::vector<Change>& changes) {
@@ -131,25 +136,8 @@ void ExpectNoClickSwitchingBackOn (const Module& module)
             return r.Run (TwoTones (r.Samples (2.0), rate), changes);
         };
         ExpectNoClick (render ({ { off, module.bypass, 1.0f }, { on, module.bypass, 0.0f } }), render ({ { off, module.bypass, 1.0f } }), on,
-                       (int) (0.2 * rate), rate, std::string (module.bypass) + " back on");
+                       (int) (0.3 * rate), rate, std::string (module.bypass) + " back on");
     }
-}
-} // namespace
-
-TEST (NoClicks, EffectsSwitchedBackOn)
-{
-    for (const auto& module : kModules)
-        if (std::string (module.bypass) != "r_bypass")
-            ExpectNoClickSwitchingBackOn (module);
-}
-
-// The reverb comes back with empty lines, so its first reflections start as steps while its
-// 10 ms fade is still low (jump 0.024 against 0.022 allowed): a click to smooth.
-TEST (NoClicks, DISABLED_ReverbSwitchedBackOn)
-{
-    for (const auto& module : kModules)
-        if (std::string (module.bypass) == "r_bypass")
-            ExpectNoClickSwitchingBackOn (module);
 }
 
 namespace
@@ -160,32 +148,50 @@ struct ChainChange
     std::vector<Setting> before;
     const char* id;
     float to;
-    bool ramp; // from its value in `before` to `to` in 100 ms, one value per 256-sample block, as a host automates
+    bool ramp; // from its value in `before` to `to` in 100 ms, one value per 256-sample block, as a host
+               // automates; else at once
 };
 
-/** `clicksToday`: the changes that still click (see the disabled suite below); the others. */
-std::vector<ChainChange> ChainChanges (bool clicksToday)
+// The scene and the delay mode with the whole chain; the scene with each effect alone and the
+// delay mode with the delay alone (at 1/8 bar, so that the first echoes of what changed in the
+// line fall in the window); each macro moved by a host and jumped, in both scenes.
+
+std::vector<ChainChange> ChainChanges()
 {
-    std::vector<ChainChange> changes;
-    if (clicksToday)
-        changes = {
-            { "SceneToGardenOfEden", { { "scene_select", 0.0f } }, "scene_select", 1.0f, false },
-            { "SceneToOkinawaSunset", { { "scene_select", 1.0f } }, "scene_select", 0.0f, false },
-            { "DelayModeSimpleToTwoTap", { { "d_mode", 0.0f } }, "d_mode", 1.0f, false },
-            { "DelayModeTwoTapToPingPong", { { "d_mode", 1.0f } }, "d_mode", 3.0f, false },
-        };
+    std::vector<ChainChange> changes {
+        { "SceneToGardenOfEden", { { "scene_select", 0.0f } }, "scene_select", 1.0f, false },
+        { "SceneToOkinawaSunset", { { "scene_select", 1.0f } }, "scene_select", 0.0f, false },
+        { "DelayModeSimpleToTwoTap", { { "d_mode", 0.0f } }, "d_mode", 1.0f, false },
+        { "DelayModeTwoTapToPingPong", { { "d_mode", 1.0f } }, "d_mode", 3.0f, false },
+    };
+
+    const auto alone = [] (const char* kept, std::vector<Setting> settings) {
+        settings.push_back ({ "d_length_synced", 0.125f });
+        for (auto* id : kBypasses)
+            settings.push_back ({ id, juce::String (id) == kept ? 0.0f : 1.0f });
+        return settings;
+    };
+    const std::pair<const char*, const char*> effects[] = { { "p_bypass", "Phaser" }, { "d_bypass", "Delay" }, { "r_bypass", "Reverb" },
+                                                            { "c_bypass", "Compressor" }, { "mc_bypass", "Multiband" } };
+    for (const auto& [kept, effect] : effects)
+        for (const int scene : { 0, 1 })
+            changes.push_back ({ std::string ("SceneTo") + (scene == 0 ? "OkinawaSunset" : "GardenOfEden") + effect + "Alone",
+                                 alone (kept, { { "scene_select", (float) (1 - scene) } }), "scene_select", (float) scene, false });
+    // The line is cleared with the same taps: what enters it after the clear comes back within the window.
+    changes.push_back ({ "DelayModeSimpleToSimpleEarlyDelayAlone", alone ("d_bypass", { { "d_mode", 0.0f } }), "d_mode", 2.0f, false });
+
     for (const int scene : { 0, 1 })
         for (const int macro : { 1, 2, 3 })
-        {
-            if ((macro == 1) != clicksToday)
-                continue;
-            const auto id = macro == 1 ? "main_1" : macro == 2 ? "main_2" : "main_3";
-            changes.push_back ({ "Macro" + std::to_string (macro) + (scene == 0 ? "InOkinawaSunset" : "InGardenOfEden"),
-                                 { { "scene_select", (float) scene }, { id, 0.0f } },
-                                 id,
-                                 1.0f,
-                                 true });
-        }
+            for (const bool ramp : { true, false })
+            {
+                const auto id = macro == 1 ? "main_1" : macro == 2 ? "main_2" : "main_3";
+                changes.push_back ({ "Macro" + std::to_string (macro) + (ramp ? "Moved" : "Jumped")
+                                         + (scene == 0 ? "InOkinawaSunset" : "InGardenOfEden"),
+                                     { { "scene_select", (float) scene }, { id, 0.0f } },
+                                     id,
+                                     1.0f,
+                                     ramp });
+            }
     return changes;
 }
 
@@ -199,7 +205,7 @@ class NoClicksInTheChain : public ::testing::TestWithParam<ChainChange>
 };
 } // namespace
 
-// The whole chain: the scene, the delay mode or a macro changed while the tones play.
+// The scene, the delay mode or a macro changed while the tones play.
 TEST_P (NoClicksInTheChain, WhenTheSettingChanges)
 {
     constexpr double rate = 48000.0;
@@ -224,13 +230,5 @@ TEST_P (NoClicksInTheChain, WhenTheSettingChanges)
     ExpectNoClick (render (true), render (false), at, (int) (0.3 * rate), rate, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P (Macros, NoClicksInTheChain, ::testing::ValuesIn (ChainChanges (false)),
-                          [] (const auto& testInfo) { return testInfo.param.name; });
-
-// Changes that click today, kept runnable (`--gtest_also_run_disabled_tests`) for the work that
-// smooths them: a scene change steps the phaser's, compressor's and reverb's mix at a block
-// boundary (jump 0.109 against 0.037 allowed); a delay-mode change clears the delay line, as the
-// pattern switch is designed to (0.023 against 0.011); moving macro 1 glides the diffusion
-// stages' sizes over whole-sample steps of their delay lines (-49 dB above 15 kHz against -60).
-INSTANTIATE_TEST_SUITE_P (DISABLED_ClicksToday, NoClicksInTheChain, ::testing::ValuesIn (ChainChanges (true)),
+INSTANTIATE_TEST_SUITE_P (Changes, NoClicksInTheChain, ::testing::ValuesIn (ChainChanges()),
                           [] (const auto& testInfo) { return testInfo.param.name; });

@@ -73,6 +73,17 @@ public:
     // Called once after the block: the current value becomes the next block's start value.
     void commit() noexcept;
 
+    // Puts the smoother at rest on value, with no glide: for the first value a setting takes.
+    void jumpTo (float value) noexcept
+    {
+        blockStartValue = value;
+        currentValue = value;
+    }
+
+    // Time constant of the glides that settings which scale the audio directly (mixes, feedback
+    // gains) follow instead of stepping at the block boundary where the audio graph writes them.
+    static constexpr float kSettingGlideSeconds = 0.01f;
+
     float blockStartValue = 0.0f;  // smoothed value at the start of the current block
     float currentValue = 0.0f;     // value after the last step
     float timeConstant = 0.1f;     // seconds, fixed by the owner at construction

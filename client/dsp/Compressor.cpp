@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -27,6 +28,9 @@ void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = static_cast<float> (spec.sampleRate);
     mixFade.sampleRate = spec.sampleRate;
+    mixGlide.sampleRate = spec.sampleRate;
+    takeMixAtOnce = true;
+    mixGains.assign (static_cast<std::size_t> (spec.maximumBlockSize), 0.0f);
 
     const auto maxBlock = static_cast<int> (spec.maximumBlockSize);
     for (auto* buffer : { &targetReductionBuffer, &gainBuffer, &midBuffer, &sideBuffer, &detectorBuffer })
@@ -277,6 +281,8 @@ std::size_t Compressor::BeginFastBlock (std::size_t length) noexcept
 {
     blockLength = length;
     const auto numSamples = std::min<std::size_t> (blockLength, static_cast<std::size_t> (detectorBuffer.getNumSamples()));
+    if (std::exchange (takeMixAtOnce, false))
+        mixGlide.jumpTo (mixAmount);
 
     // The side-chain mix and the peak detector a window at a time (the RMS detector as the exact
     // path runs it).
@@ -404,39 +410,52 @@ void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std
         // Every mixed channel follows the same fade trajectory: step it once for the block.
         const auto mixedChannels = mixingEnabled ? std::min<std::size_t> (numChannels, static_cast<std::size_t> (dryBuffer.getNumChannels())) : 0;
         float* fade = nullptr;
+        float amount = mixAmount;
         if (mixedChannels > 0)
         {
             fade = midBuffer.getWritePointer (0); // free after the side-chain stage
             mixFade.fill (mixFadeTarget, fade, numSamples);
             mixFade.lastChannel = static_cast<int> (mixedChannels) - 1; // where stepping channel by channel ends
+
+            // A gliding mix goes into the fade's values, which are then the whole amount.
+            if (! mixGlide.fill (mixAmount, mixGains.data(), numSamples))
+            {
+                for (std::size_t n = 0; n < numSamples; ++n)
+                    fade[n] *= mixGains[n];
+                amount = 1.0f;
+            }
+            mixGlide.lastChannel = static_cast<int> (mixedChannels) - 1;
         }
 
         if (mixedChannels == numChannels)
         {
-            CompressorKernels::ApplyCompression (left, right, gain, stereoBalance, fade, mixAmount, numSamples);
+            CompressorKernels::ApplyCompression (left, right, gain, stereoBalance, fade, amount, numSamples);
         }
         else
         {
             // Only the left channel has a dry copy to mix with (a one-channel dry buffer).
             auto* dry = sideBuffer.getWritePointer (0);
             std::copy (left, left + numSamples, dry);
-            CompressorKernels::ApplyCompression (left, right, gain, stereoBalance, nullptr, mixAmount, numSamples);
+            CompressorKernels::ApplyCompression (left, right, gain, stereoBalance, nullptr, amount, numSamples);
             if (fade != nullptr)
                 for (std::size_t n = 0; n < numSamples; ++n)
                 {
-                    const float amount = fade[n] * mixAmount;
-                    left[n] = amount * left[n] + dry[n] * (1.0f - amount);
+                    const float a = fade[n] * amount;
+                    left[n] = a * left[n] + dry[n] * (1.0f - a);
                 }
         }
     }
 
     mixFade.commit();
+    mixGlide.commit();
 }
 
 void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     blockLength = block.getNumSamples();
+    if (std::exchange (takeMixAtOnce, false))
+        mixGlide.jumpTo (mixAmount);
 
     // Work stages run over the block, never beyond the buffers prepare made.
     const auto numSamples = std::min<std::size_t> (blockLength, static_cast<std::size_t> (detectorBuffer.getNumSamples()));
@@ -497,7 +516,7 @@ void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& 
                 const auto channel = static_cast<int> (c);
                 for (std::size_t n = 0; n < numSamples; ++n)
                 {
-                    const float amount = mixFade.next (mixFadeTarget, channel) * mixAmount;
+                    const float amount = mixFade.next (mixFadeTarget, channel) * mixGlide.next (mixAmount, channel);
                     out[n] = amount * out[n] + dry[n] * (1.0f - amount);
                 }
             }
@@ -505,4 +524,5 @@ void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& 
     }
 
     mixFade.commit();
+    mixGlide.commit();
 }

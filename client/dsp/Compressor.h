@@ -159,6 +159,12 @@ private:
     std::vector<float> levelHistory;
     std::uint64_t historyWriteIndex = 0;
 
+    // The mix amount glides to each new value instead of stepping where a block starts; the
+    // first value after prepare is taken at once.
+    BlockSmoother mixGlide { BlockSmoother::kSettingGlideSeconds };
+    bool takeMixAtOnce = true;
+    std::vector<float> mixGains; // the mix glide over one block
+
     bool mixingEnabled = true;
     bool exactMath = FastMath::kExactByDefault;
     std::atomic<bool> historyRefill { true };

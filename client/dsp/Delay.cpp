@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -29,6 +31,11 @@ inline bool IsPositiveZero (float x) noexcept
     return juce::exactlyEqual (x, 0.0f) && ! std::signbit (x);
 }
 
+// The value a smoother's next fill starts from.
+inline float StartOf (const BlockSmoother& smoother) noexcept
+{
+    return smoother.lastChannel != 0 ? smoother.blockStartValue : smoother.currentValue;
+}
 } // namespace
 
 Delay::Delay (NotificationQueue& notificationQueue)
@@ -52,8 +59,8 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     lines.resize (spec.numChannels);
     for (auto& ring : lines)
         ring.Prepare (lineCapacity, static_cast<int> (spec.maximumBlockSize));
-    trajectories.setSize (kFirstTapRow + 3 * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
-    work.setSize (kFirstFeedbackRow + 2, static_cast<int> (spec.maximumBlockSize), false, true);
+    trajectories.setSize (kFirstTapRow + kRowsPerTap * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
+    work.setSize (kWorkRows, static_cast<int> (spec.maximumBlockSize), false, true);
     fastHighPass.ClearHistory();
     fastLowPass.ClearHistory();
 
@@ -64,11 +71,13 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     modulationLfo.easing = &LFO::Easing::Linear;
     lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true);
 
-    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother })
+    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
         smoother->sampleRate = sampleRate;
+    takeFeedbackAtOnce = true;
+    flushFadeSamples = std::max (1, static_cast<int> (std::lround (kFlushFadeSeconds * sampleRate)));
 
     for (auto& tap : tapPool)
-        for (auto* smoother : { &tap.levelSmoother, &tap.timeSmoother, &tap.fadeSmoother })
+        for (auto* smoother : { &tap.levelSmoother, &tap.timeSmoother, &tap.fadeSmoother, &tap.panSmoother })
             smoother->sampleRate = sampleRate;
 
     const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
@@ -151,8 +160,14 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     auto* depth = trajectories.getWritePointer (kDepthRow);
     auto* saturation = trajectories.getWritePointer (kSaturationRow);
     auto* enable = trajectories.getWritePointer (kEnableRow);
-    plan.lengthConstant = lengthSmoother.fill (tempoSync ? syncedLength : unsyncedLength, length, steps);
-    plan.barConstant = barSmoother.fill (plan.barLength, bar, steps);
+    // While the taps fade out before a clear, the taps and the total delay hold what they had: the
+    // old echoes fade as they are, without the sweep of reads gliding through the line to a new
+    // pattern's times. They glide on from the clear, when the line is empty.
+    const bool holding = flushPosition >= 0 && flushPosition < flushFadeSamples;
+    const auto toward = [holding] (const BlockSmoother& smoother, float target) { return holding ? StartOf (smoother) : target; };
+
+    plan.lengthConstant = lengthSmoother.fill (toward (lengthSmoother, tempoSync ? syncedLength : unsyncedLength), length, steps);
+    plan.barConstant = barSmoother.fill (toward (barSmoother, plan.barLength), bar, steps);
     modulationSmoother.fill (modulationDepth, depth, steps);
     plan.saturationConstant = saturationSmoother.fill (tone * enableTarget, saturation, steps);
     enableSmoother.fill (enableTarget, enable, steps);
@@ -165,13 +180,48 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     for (std::size_t t = 0; t < plan.numTaps; ++t)
     {
         auto& tap = *plan.taps[t];
-        const auto row = kFirstTapRow + 3 * static_cast<int> (t);
-        tap.levelSmoother.fill (tap.parameters.level, trajectories.getWritePointer (row), steps);
-        plan.timeConstant[t] = tap.timeSmoother.fill (tap.parameters.time, trajectories.getWritePointer (row + 1), steps);
-        tap.fadeSmoother.fill (tap.removing ? 0.0f : 1.0f, trajectories.getWritePointer (row + 2), steps);
+        const auto row = kFirstTapRow + kRowsPerTap * static_cast<int> (t);
+        tap.levelSmoother.fill (toward (tap.levelSmoother, tap.parameters.level), trajectories.getWritePointer (row), steps);
+        plan.timeConstant[t] = tap.timeSmoother.fill (toward (tap.timeSmoother, tap.parameters.time), trajectories.getWritePointer (row + 1), steps);
+        tap.fadeSmoother.fill (toward (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f), trajectories.getWritePointer (row + 2), steps);
+        plan.panConstant[t] = tap.panSmoother.fill (toward (tap.panSmoother, tap.parameters.pan), trajectories.getWritePointer (row + 3), steps);
         plan.levels[t] = trajectories.getReadPointer (row);
         plan.times[t] = trajectories.getReadPointer (row + 1);
         plan.fades[t] = trajectories.getReadPointer (row + 2);
+        plan.pans[t] = trajectories.getReadPointer (row + 3);
+    }
+
+    auto* feedbackGains = trajectories.getWritePointer (kFeedbackRow);
+    if (std::exchange (takeFeedbackAtOnce, false))
+        feedbackGlide.jumpTo (feedback);
+    plan.feedbackConstant = feedbackGlide.fill (feedback, feedbackGains, steps);
+    plan.feedbackGains = feedbackGains;
+
+    // A faded clear: the taps fade out, the line is cleared before sample clearAt (of every
+    // channel), and the input entering it from there on fades in. After a plain clear only the
+    // input fades in.
+    auto* tapGains = trajectories.getWritePointer (kTapGainRow);
+    auto* inputGains = trajectories.getWritePointer (kInputGainRow);
+    plan.flushing = flushPosition >= 0 && steps > 0;
+    plan.tapGains = tapGains;
+    plan.inputGains = inputGains;
+    if (plan.flushing)
+    {
+        const auto fadeSamples = static_cast<float> (flushFadeSamples);
+        for (std::size_t i = 0; i < steps; ++i)
+        {
+            const auto position = flushPosition + static_cast<int> (i);
+            if (position == flushFadeSamples && flushClearPending)
+                plan.clearAt = i;
+            const bool fadingOut = position < flushFadeSamples;
+            tapGains[i] = fadingOut ? 1.0f - static_cast<float> (position + 1) / fadeSamples : 1.0f;
+            inputGains[i] = fadingOut ? 1.0f : std::min (1.0f, static_cast<float> (position - flushFadeSamples + 1) / fadeSamples);
+        }
+        flushPosition += static_cast<int> (steps);
+        if (flushPosition > flushFadeSamples)
+            flushClearPending = false;
+        if (flushPosition >= 2 * flushFadeSamples)
+            flushPosition = -1;
     }
 
     // Modulation values for the block, shared by all channels. With no depth at all the
@@ -199,7 +249,10 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
     const auto& levels = plan.levels;
     const auto& times = plan.times;
     const auto& fades = plan.fades;
-    const bool unmodulated = plan.unmodulated;
+    const auto& pans = plan.pans;
+    const auto *feedbackGains = plan.feedbackGains, *tapGains = plan.tapGains, *inputGains = plan.inputGains;
+    const bool unmodulated = plan.unmodulated, flushing = plan.flushing;
+    const auto clearAt = plan.clearAt;
 
     // Channel by channel.
     for (std::size_t c = 0; c < plan.numChannels; ++c)
@@ -211,13 +264,15 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
         bool highPassSettled = highPassFilter.IsSettledAt (highPassTarget);
         bool lowPassSettled = lowPassFilter.IsSettledAt (lowPassTarget);
 
-        std::array<float, kMaxTaps> panGains {};
-        for (std::size_t t = 0; t < numTaps; ++t)
-            panGains[t] = PanGain (plan.taps[t]->parameters.pan, c);
-
         for (std::size_t i = 0; i < numSamples; ++i)
         {
             const auto input = samples[i];
+            if (i == clearAt)
+            {
+                ring.Clear();
+                highPassFilter.reset();
+                lowPassFilter.reset();
+            }
 
             const auto totalDelay = length[i] * bar[i];
             const auto modulatedDelay = unmodulated ? totalDelay
@@ -232,14 +287,14 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
 
                 const auto delay = std::max (1.0f, time * modulatedDelay);
                 const auto value = ring.ReadLinear (delay);
-                sum += level * panGains[t] * value * fade;
+                sum += level * PanGain (pans[t][i], c) * value * fade;
             }
 
             // Feedback path: read at D, saturate, band-limit, write.
-            const auto fedBack = ring.ReadLinear (totalDelay) * feedback;
+            const auto fedBack = ring.ReadLinear (totalDelay) * feedbackGains[i];
             const auto s = saturation[i];
 
-            auto y = fedBack + input;
+            auto y = fedBack + (flushing ? input * inputGains[i] : input);
             if (juce::exactlyEqual (s, 0.0f) && ! std::signbit (s))
                 y = kFeedbackPathGain * (1.0f - s) * y + 0.0f; // the saturation term is +0 then
             else
@@ -260,6 +315,8 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
 
             ring.Push (y);
 
+            if (flushing)
+                sum *= tapGains[i];
             samples[i] = (input + wetLevel * sum) * enable[i] + input * (1.0f - enable[i]);
         }
     }
@@ -270,7 +327,6 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
     const auto numSamples = plan.numSamples;
     const auto numChannels = plan.numChannels; // at most 2 here
     const auto numTaps = plan.numTaps;
-    const auto& taps = plan.taps;
     const auto& highPassTarget = plan.highPassTarget;
     const auto& lowPassTarget = plan.lowPassTarget;
     const auto *length = plan.length, *bar = plan.bar, *depth = plan.depth, *lfo = plan.lfo;
@@ -313,10 +369,12 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
         std::array<std::array<float, kMaxTaps>, 2> panGains {};
         std::array<float*, 2> samples {}, sums {}, feedbackSignal {};
         std::array<bool, 2> highPassSettled {}, lowPassSettled {};
+        auto* levelPan = work.getWritePointer (kLevelPanRow);
+        auto* fadedInput = work.getWritePointer (kFadedInputRow);
         for (std::size_t c = 0; c < numChannels; ++c)
         {
             for (std::size_t t = 0; t < numTaps; ++t)
-                panGains[c][t] = PanGain (taps[t]->parameters.pan, c);
+                panGains[c][t] = PanGain (plan.pans[t][0], c);
             samples[c] = block.getChannelPointer (c);
             sums[c] = work.getWritePointer (kFirstSumRow + static_cast<int> (c));
             feedbackSignal[c] = work.getWritePointer (kFirstFeedbackRow + static_cast<int> (c));
@@ -329,20 +387,59 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
             fastLowPass.SetCoefficients (static_cast<int> (c), l.b0, l.b1, l.b2, l.a1, l.a2);
         }
 
-        for (std::size_t start = 0; start < numSamples; start += stretch)
+        for (std::size_t start = 0, count = 0; start < numSamples; start += count)
         {
-            const auto count = std::min (stretch, numSamples - start);
+            // A faded clear empties the line (and the filters) before its sample: a stretch ends there.
+            count = std::min (stretch, numSamples - start);
+            if (plan.clearAt > start && plan.clearAt < start + count)
+                count = plan.clearAt - start;
+            if (plan.clearAt == start)
+            {
+                for (std::size_t c = 0; c < numChannels; ++c)
+                {
+                    lines[c].Clear();
+                    highPassFilters[c].reset();
+                    lowPassFilters[c].reset();
+                }
+                fastHighPass.ClearHistory();
+                fastLowPass.ClearHistory();
+            }
 
             for (std::size_t c = 0; c < numChannels; ++c)
             {
                 const DelayKernels::RingView ring { lines[c].Data(), lines[c].Mask(), lines[c].Pushes(), lines[c].GetLength() };
                 std::fill (sums[c], sums[c] + count, 0.0f);
                 for (std::size_t t = 0; t < numTaps; ++t)
+                {
+                    // A gliding pan: the level and the pan gain of every sample in one row, in the
+                    // order the sum multiplies them.
+                    const float* level = levels[t] + start;
+                    auto pan = panGains[c][t];
+                    if (! plan.panConstant[t])
+                    {
+                        for (std::size_t i = 0; i < count; ++i)
+                            levelPan[i] = level[i] * PanGain (plan.pans[t][start + i], c);
+                        level = levelPan;
+                        pan = 1.0f;
+                    }
                     DelayKernels::AccumulateTap (ring, tapDelays[t] + start, timeConstant[t] && totalConstant && unmodulated,
-                                                 levels[t] + start, panGains[c][t], fades[t] + start, sums[c], count);
+                                                 level, pan, fades[t] + start, sums[c], count);
+                }
 
                 DelayKernels::ReadLinear (ring, total + start, totalConstant, feedbackSignal[c], count);
-                DelayKernels::FeedbackInput (feedbackSignal[c], feedback, samples[c] + start, saturation + start, unsaturated, count);
+                auto gain = plan.feedbackGains[0];
+                if (! plan.feedbackConstant)
+                {
+                    DelayKernels::Multiply (feedbackSignal[c], plan.feedbackGains + start, feedbackSignal[c], count);
+                    gain = 1.0f;
+                }
+                const float* input = samples[c] + start;
+                if (plan.flushing)
+                {
+                    DelayKernels::Multiply (input, plan.inputGains + start, fadedInput, count);
+                    input = fadedInput;
+                }
+                DelayKernels::FeedbackInput (feedbackSignal[c], gain, input, saturation + start, unsaturated, count);
             }
 
             const bool settled = std::all_of (highPassSettled.begin(), highPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels), [] (bool b) { return b; })
@@ -384,6 +481,8 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
             for (std::size_t c = 0; c < numChannels; ++c)
             {
                 lines[c].PushBlock (feedbackSignal[c], count);
+                if (plan.flushing)
+                    DelayKernels::Multiply (sums[c], plan.tapGains + start, sums[c], count);
                 DelayKernels::MixOutput (samples[c] + start, sums[c], wetLevel, enable + start, samples[c] + start, count);
             }
         }
@@ -415,6 +514,23 @@ void Delay::ClearBuffersNoReallocate() noexcept
     fastLowPass.ClearHistory();
 
     cleared = true;
+    flushPosition = flushFadeSamples; // what enters the empty line from here on fades in
+    flushClearPending = false;
+}
+
+void Delay::ClearBuffersFaded() noexcept
+{
+    if (idle)
+    {
+        ClearBuffersNoReallocate();
+        return;
+    }
+
+    if (flushPosition < 0 || flushPosition >= flushFadeSamples)
+    {
+        flushPosition = 0;
+        flushClearPending = true;
+    }
 }
 
 void Delay::RegisterTap (int key, const DelayTapParameters& parameters)
@@ -435,11 +551,13 @@ void Delay::RegisterTap (int key, const DelayTapParameters& parameters)
     slot->parameters = parameters;
     slot->fadeSmoother.blockStartValue = 0.0f;
     slot->timeSmoother.blockStartValue = parameters.time;
+    slot->panSmoother.blockStartValue = parameters.stereo ? Sign (parameters.pan) * stereoWidth : parameters.pan;
 
     // The first step of the next block starts from these values, also in a mono block (where the
     // last stepped channel would otherwise carry on from the slot's old current value).
     slot->fadeSmoother.lastChannel = -1;
     slot->timeSmoother.lastChannel = -1;
+    slot->panSmoother.lastChannel = -1;
 }
 
 void Delay::UpdateTap (int key, const DelayTapParameters& parameters) noexcept
@@ -516,9 +634,10 @@ void Delay::CommitSmoothers() noexcept
         entry.second->levelSmoother.commit();
         entry.second->timeSmoother.commit();
         entry.second->fadeSmoother.commit();
+        entry.second->panSmoother.commit();
     }
 
-    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother })
+    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
         smoother->commit();
 }
 

@@ -12,6 +12,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
     static constexpr float kRecycleThreshold = 0.0001f;
     static constexpr float kMaxModulationSweep = 0.02f;
     static constexpr float kFeedbackPathGain = 0.77f;
+    static constexpr float kFlushFadeSeconds = 0.01f;
 
     // One tap's settings; the value type of the tap patterns.
     struct DelayTapParameters
@@ -80,6 +82,8 @@ public:
         BlockSmoother levelSmoother { kTapSmoothingSeconds };
         BlockSmoother timeSmoother { kTapSmoothingSeconds };
         BlockSmoother fadeSmoother { kTapSmoothingSeconds };
+        // A changed pan (another pattern, the stereo width) glides like time and level.
+        BlockSmoother panSmoother { kTapSmoothingSeconds };
         bool removing = false;
     };
 
@@ -92,8 +96,17 @@ public:
     void reset() noexcept override;
 
     // Clears the line and the feedback filters' state and sets the cleared flag. Taps, smoothers,
-    // LFO and settings are kept; nothing is allocated.
+    // LFO and settings are kept; nothing is allocated. The input entering the empty line fades in
+    // over kFlushFadeSeconds, or the first echoes of whatever plays then would start with a step.
     void ClearBuffersNoReallocate() noexcept;
+
+    // The same clear without a click, for a running delay (the tap pattern changes): the echoes
+    // fade out over kFlushFadeSeconds while the taps and the total delay hold still, the line is
+    // cleared, and the input entering it afterwards fades in over the same time (else the echoes
+    // of the moment of the clear would start with a step). An idle delay is cleared at once. A
+    // request while the echoes fade out changes nothing; one while the input fades in starts
+    // again; a plain clear goes straight to the input's fade.
+    void ClearBuffersFaded() noexcept;
 
     // Registers key with a slot from the pool (fading in from 0), or updates it when already
     // registered. Ignored when all twelve slots are in use.
@@ -150,10 +163,16 @@ private:
         BiquadParameters::Variant highPassTarget, lowPassTarget;
         std::array<DelayTap*, kMaxTaps> taps {};
         const float *length = nullptr, *bar = nullptr, *depth = nullptr, *saturation = nullptr, *enable = nullptr, *lfo = nullptr;
-        std::array<const float*, kMaxTaps> levels {}, times {}, fades {};
+        std::array<const float*, kMaxTaps> levels {}, times {}, fades {}, pans {};
+        const float* feedbackGains = nullptr;
         // Trajectories that hold one value over the block, and no modulation at all.
-        bool lengthConstant = false, barConstant = false, saturationConstant = false, unmodulated = false;
-        std::array<bool, kMaxTaps> timeConstant {};
+        bool lengthConstant = false, barConstant = false, saturationConstant = false, feedbackConstant = false, unmodulated = false;
+        std::array<bool, kMaxTaps> timeConstant {}, panConstant {};
+        // A faded clear in progress: the taps' and the input's gains, and the sample before which
+        // the line is cleared (none: past the block).
+        bool flushing = false;
+        const float *tapGains = nullptr, *inputGains = nullptr;
+        std::size_t clearAt = std::numeric_limits<std::size_t>::max();
     };
     BlockPlan PlanBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
     void ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept;
@@ -194,6 +213,16 @@ private:
     BlockSmoother lengthSmoother { 0.2f };
     BlockSmoother modulationSmoother { 0.2f };
     BlockSmoother barSmoother { 0.2f };
+    // The feedback glides to each new value instead of stepping where a block starts; the first
+    // value after prepare is taken at once.
+    BlockSmoother feedbackGlide { BlockSmoother::kSettingGlideSeconds };
+    bool takeFeedbackAtOnce = true;
+
+    // Samples into a faded clear (echoes fading out, then input fading in; a plain clear starts at
+    // the input's fade), -1 when none runs.
+    int flushPosition = -1;
+    int flushFadeSamples = 480;
+    bool flushClearPending = false; // the line is still to be cleared where the echoes have faded out
 
     FilterSettings highPass;
     FilterBank highPassFilters;
@@ -203,16 +232,18 @@ private:
 
     std::vector<DelayRing> lines; // one per channel, read like a framework line of lineCapacity + 2 slots
 
-    // The smoothers' trajectories over one block (one row each; three rows per tap slot in use).
-    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFirstTapRow = 5;
+    // The smoothers' trajectories over one block (one row each; four rows per tap slot in use).
+    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFeedbackRow = 5,
+                         kTapGainRow = 6, kInputGainRow = 7, kFirstTapRow = 8, kRowsPerTap = 4;
     juce::AudioBuffer<float> trajectories;
 
     // The fast path's feedback filters (the two banks' coefficients, their own history) and its
-    // work rows: total and modulated delay, each tap's delay, then per channel the tap sum and the
-    // feedback signal.
+    // work rows: total and modulated delay, each tap's delay, per channel the tap sum and the
+    // feedback signal, then a tap's level and pan gain and the faded input while they glide.
     BiquadKernels::StereoSection fastHighPass, fastLowPass;
     static constexpr int kTotalDelayRow = 0, kModulatedDelayRow = 1, kFirstTapDelayRow = 2;
     static constexpr int kFirstSumRow = kFirstTapDelayRow + static_cast<int> (kMaxTaps), kFirstFeedbackRow = kFirstSumRow + 2;
+    static constexpr int kLevelPanRow = kFirstFeedbackRow + 2, kFadedInputRow = kLevelPanRow + 1, kWorkRows = kFadedInputRow + 1;
     juce::AudioBuffer<float> work;
 
     LFO modulationLfo;

@@ -15,7 +15,7 @@ void DelayController::SetMode (int newMode)
     if (const auto* newPattern = DelayPresets::ForMode (newMode))
         ApplyPattern (*newPattern);
 
-    delay.ClearBuffersNoReallocate();
+    delay.ClearBuffersFaded();
     mode = newMode;
 }
 

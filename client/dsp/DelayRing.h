@@ -97,6 +97,18 @@ public:
         return memory[(write - numSamples + n - static_cast<std::size_t> (k)) & mask];
     }
 
+    /** After PushBlock of numSamples samples: position n of that block read a fractional delay
+        back (0 <= delay <= T - 2), the two neighbouring samples interpolated linearly as the
+        framework line does (a whole delay reads exactly that sample). */
+    float BackFromBlockLinear (std::size_t numSamples, std::size_t n, float delay) const noexcept
+    {
+        const auto whole = static_cast<int> (delay); // not negative: truncation is the floor
+        const auto fraction = delay - static_cast<float> (whole);
+        const auto value1 = BackFromBlock (numSamples, n, whole);
+        const auto value2 = BackFromBlock (numSamples, n, whole + 1);
+        return value1 + fraction * (value2 - value1);
+    }
+
     /** After PushBlock of numSamples samples: copies positions [0, numSamples) of that block read
         a fixed k back (0 <= k <= T - 2) into out. */
     void CopyFromBlock (std::size_t numSamples, int k, float* out) const noexcept

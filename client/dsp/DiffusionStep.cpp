@@ -21,6 +21,13 @@ constexpr std::array<size_t, N> MakeSlotOrder()
         order[c++] = k;
     return order;
 }
+
+// The whole-sample delay at which a size reads a line: size × (T − 2), clamped to the line.
+int WholeDelay (const DelayRing& line, float size) noexcept
+{
+    const auto usable = static_cast<float> (line.GetMaximumDelay()); // T − 2
+    return static_cast<int> (juce::jlimit (0.0f, usable, size * usable)); // not negative: truncation is the floor
+}
 } // namespace
 
 template <size_t N>
@@ -51,6 +58,7 @@ void DiffusionStep<N>::prepare (const juce::dsp::ProcessSpec& spec)
         const auto ms = minimumDelayMs + span * (static_cast<double> (slots[c]) + u);
         const auto samples = ms / 1000.0 * spec.sampleRate;
         lines[c].Prepare (static_cast<int> (std::ceil (samples)), maxBlock);
+        readPositions[c] = WholeDelay (lines[c], sizeCurrent);
     }
 
     delayed.setSize (static_cast<int> (N), maxBlock);
@@ -86,28 +94,34 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     if (numChannels > 0)
         sizeCurrent = size;
 
-    // Each line: write the block, then read it back at the (whole-sample) delay of each sample.
-    // The glide is monotonic, so equal delays at both ends mean one delay for the whole block.
+    // Each line: write the block, then read it back at the whole-sample delay of each sample's
+    // size. While that delay moves, the read position glides after it over a few milliseconds and
+    // reads between samples: stepping from sample to sample would click. At rest it is the whole
+    // delay again. The glide is monotonic, so equal delays at both ends (and a read position
+    // already there) mean one delay for the whole block.
+    const auto readStep = std::min (1.0, 1.0 / (kReadGlideSeconds * static_cast<double> (sampleRate)));
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& line = lines[c];
-        const auto usable = static_cast<float> (line.GetMaximumDelay()); // T − 2
-        const auto delayAt = [usable] (float size) {
-            return static_cast<int> (juce::jlimit (0.0f, usable, size * usable)); // not negative: truncation is the floor
-        };
-
         line.PushBlock (block.getChannelPointer (c), numSamples);
         auto* out = delayed.getWritePointer (static_cast<int> (c));
 
-        const auto first = delayAt (sizes[0]);
-        if (first == delayAt (sizes[numSamples - 1]))
+        auto& position = readPositions[c];
+        const auto first = WholeDelay (line, sizes[0]);
+        if (first == WholeDelay (line, sizes[numSamples - 1]) && juce::exactlyEqual (position, static_cast<double> (first)))
         {
             line.CopyFromBlock (numSamples, first, out);
         }
         else
         {
             for (size_t n = 0; n < numSamples; ++n)
-                out[n] = line.BackFromBlock (numSamples, n, delayAt (sizes[n]));
+            {
+                const auto wanted = static_cast<double> (WholeDelay (line, sizes[n]));
+                position += (wanted - position) * readStep;
+                if (std::abs (wanted - position) < 1.0e-6)
+                    position = wanted;
+                out[n] = line.BackFromBlockLinear (numSamples, n, static_cast<float> (position));
+            }
         }
     }
 

@@ -39,6 +39,7 @@ public:
     const juce::dsp::Matrix<float>& GetMixingMatrix() const noexcept { return mixingMatrix; }
 
     static constexpr float kSizeGlideSeconds = 0.1f;
+    static constexpr double kReadGlideSeconds = 0.002;
 
     // Test switch: the mix summed term by term in order (exact) or with the vectorised kernel,
     // whose fused multiply-adds round differently (the default).
@@ -55,6 +56,9 @@ private:
     juce::AudioBuffer<float> delayed;  // the lines' outputs of one block, the mix's input
     std::vector<float> sizes;          // the size glide over one block
     bool exactMath = FastMath::kExactByDefault;
+    // Where each line is read, in samples: the whole-sample delay of the size, followed by a short
+    // glide so that a moving size reads between samples instead of jumping from one to the next.
+    std::array<double, N> readPositions {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiffusionStep)
 };

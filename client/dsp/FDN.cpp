@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -62,6 +63,9 @@ void FDN<N>::prepare (const juce::dsp::ProcessSpec& spec)
     mixed.assign (kStride * static_cast<std::size_t> (maxBlock), 0.0f);
     lowPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
     highPassCoefficients.assign (static_cast<std::size_t> (maxBlock), {});
+    feedbackGains.assign (static_cast<std::size_t> (maxBlock), 0.0f);
+    feedbackGainGlide.sampleRate = spec.sampleRate;
+    takeGainAtOnce = true;
 
     lowPass.prepare (spec);
     highPass.prepare (spec);
@@ -168,6 +172,10 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     }
     std::fill (depths + n, depths + numSamples, modulationDepthCurrent);
     std::fill (sizes + n, sizes + numSamples, sizeCurrent);
+
+    if (std::exchange (takeGainAtOnce, false))
+        feedbackGainGlide.jumpTo (feedbackGain);
+    constantGain = feedbackGainGlide.fill (feedbackGain, feedbackGains.data(), numSamples);
 
     // Every line's modulated, sized delay; the run check below needs only the shortest.
     int shortestWholeDelay = std::numeric_limits<int>::max();
@@ -279,7 +287,8 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
         ReverbKernels::NetworkRun (frames.data(), mixed.data(), kStride, N, length,
                                    reinterpret_cast<const double*> (lowPassCoefficients.data() + first),
                                    reinterpret_cast<const double*> (highPassCoefficients.data() + first),
-                                   constantCoefficients ? 0 : 5, kernelState.data(), feedbackGain, paddedMatrix.data());
+                                   constantCoefficients ? 0 : 5, kernelState.data(),
+                                   feedbackGains.data() + (constantGain ? 0 : start), constantGain ? 0 : 1, paddedMatrix.data());
         for (std::size_t j = 0; j < N; ++j)
         {
             lowPassState.x1[j] = kernelState[0 * kStride + j];
@@ -318,7 +327,6 @@ void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcep
 
     // Low-pass, high-pass and gain of every line (single-precision hand-over between the
     // sections, as BiquadFilter::ProcessSample returns floats), then g = (gain · f) × H.
-    const auto gain = feedbackGain;
     std::array<Float4, N * quads> matrix;
     for (std::size_t j = 0; j < N; ++j)
         for (std::size_t q = 0; q < quads; ++q)
@@ -343,6 +351,7 @@ void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcep
         const auto& lp = lowPassCoefficients[start + i];
         const auto& hp = highPassCoefficients[start + i];
         auto* row = frames.data() + i * kStride;
+        const auto gain = feedbackGains[start + i];
 
         for (std::size_t p = 0; p < pairs; ++p)
         {

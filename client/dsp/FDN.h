@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "BlockSmoother.h"
 #include "DelayRing.h"
 #include "LFO.h"
 
@@ -101,6 +102,13 @@ private:
     // Set for a block whose filters, depth and size were at rest throughout.
     bool constantCoefficients = false;
     juce::dsp::Matrix<float> feedbackMatrix { N, N };
+
+    // The feedback gain glides to each new value instead of stepping where a block starts; the
+    // first value after prepare is taken at once.
+    BlockSmoother feedbackGainGlide { BlockSmoother::kSettingGlideSeconds };
+    std::vector<float> feedbackGains; // over one block
+    bool takeGainAtOnce = true;
+    bool constantGain = true; // the glide at rest for the whole block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FDN)
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -94,8 +95,13 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
     ratiosB2.assign (kMaxNotches * chunkRoom, 0.0);
     fadeTracks.assign (kMaxNotches * kInlineChannels * maxBlockSize, 0.0f);
     enableGains.assign (maxBlockSize, 0.0f);
+    mixGains.assign (maxBlockSize, 0.0f);
+    feedbackGains.assign (maxBlockSize, 0.0f);
     sampleRate = static_cast<float> (spec.sampleRate);
     enableFade.sampleRate = spec.sampleRate;
+    mixGlide.sampleRate = spec.sampleRate;
+    feedbackGlide.sampleRate = spec.sampleRate;
+    takeSettingsAtOnce = true;
 }
 
 void Phaser::reset()
@@ -214,6 +220,12 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     const auto numChannels = std::min (block.getNumChannels(), lastWet.size());
     const auto numActive = activeNotches.size();
 
+    if (std::exchange (takeSettingsAtOnce, false))
+    {
+        mixGlide.jumpTo (mix);
+        feedbackGlide.jumpTo (feedback);
+    }
+
     // Not prepared (or reset since): leave the audio alone.
     if (numSamples > 0
         && (numSamples > static_cast<std::size_t> (sweepBuffer.getNumSamples())
@@ -290,7 +302,7 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
             for (std::size_t j = 0; j < numSamples; ++j)
             {
                 const float x = samples[j];
-                float s = x + feedback * lastWet[c];
+                float s = x + feedbackGlide.next (feedback, channel) * lastWet[c];
 
                 for (std::size_t i = 0; i < numActive; ++i)
                 {
@@ -315,7 +327,7 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
                 lastWet[c] = s;
 
-                const float g = enableFade.next (enableFadeTarget, channel) * mix;
+                const float g = enableFade.next (enableFadeTarget, channel) * mixGlide.next (mix, channel);
                 samples[j] = g * s + (1.0f - g) * x;
             }
 
@@ -326,6 +338,8 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     }
 
     enableFade.commit();
+    mixGlide.commit();
+    feedbackGlide.commit();
     switchLevel = numChannels > 0 ? channelSwitchLevel : 0.0f;
 
     if (switchLevel < kSilentFade && directionSwitchPending)
@@ -414,6 +428,10 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
     enableFade.fill (enableFadeTarget, enableGains.data(), numSamples);
     // As if every channel had stepped it in turn (the next block starts from the committed value).
     enableFade.lastChannel = static_cast<int> (numChannels) - 1;
+    mixGlide.fill (mix, mixGains.data(), numSamples);
+    mixGlide.lastChannel = static_cast<int> (numChannels) - 1;
+    feedbackGlide.fill (feedback, feedbackGains.data(), numSamples);
+    feedbackGlide.lastChannel = static_cast<int> (numChannels) - 1;
 
     // Laid out as the kernel reads them: x1, x2, y1, y2 per notch, channel after channel.
     static_assert (sizeof (BiquadFilter::History) == 4 * sizeof (double));
@@ -468,8 +486,8 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
         run.restingFades = restingFade.data();
         run.blockLength = numSamples;
         run.gains = enableGains.data();
-        run.mix = mix;
-        run.feedback = feedback;
+        run.mixes = mixGains.data();
+        run.feedbacks = feedbackGains.data();
         run.histories = &histories[0][0].x1;
         run.maxNotches = kMaxNotches;
         run.wet = wet.data();

@@ -113,6 +113,12 @@ private:
     float feedback = 0.0f;
     float sampleRate = 48000.0f;
 
+    // Mix and feedback glide to each new value instead of stepping where a block starts; the
+    // first values after prepare are taken at once.
+    BlockSmoother mixGlide { BlockSmoother::kSettingGlideSeconds };
+    BlockSmoother feedbackGlide { BlockSmoother::kSettingGlideSeconds };
+    bool takeSettingsAtOnce = true;
+
     bool directionSwitchPending = true;
     float switchLevel = 0.0f;
     std::vector<float> lastWet;
@@ -133,6 +139,7 @@ private:
     std::vector<double> ratiosB0, ratiosB1, ratiosB2;
     std::vector<float> fadeTracks;
     std::vector<float> enableGains;
+    std::vector<float> mixGains, feedbackGains; // the mix and feedback glides over one block
 
     bool exactMath = FastMath::kExactByDefault;
 };

@@ -1,6 +1,8 @@
 #include "Reverb.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 Reverb::Reverb() = default;
 Reverb::~Reverb() = default;
@@ -13,7 +15,7 @@ void Reverb::prepare (const juce::dsp::ProcessSpec& spec)
     dryBuffer.setSize (channels, samples);
     workBuffer.setSize (static_cast<int> (2 * kChannelsPerSide), samples);
     wetBuffer.setSize (channels, samples);
-    gainBuffer.setSize (1, samples);
+    gainBuffer.setSize (2, samples);
     for (auto* buffer : { &dryBuffer, &workBuffer, &wetBuffer, &gainBuffer })
         buffer->clear();
 
@@ -26,6 +28,12 @@ void Reverb::prepare (const juce::dsp::ProcessSpec& spec)
 
     sampleRate = spec.sampleRate;
     fade.sampleRate = sampleRate;
+    mixGlide.sampleRate = sampleRate;
+    earlyGainGlide.sampleRate = sampleRate;
+    earlyGains.assign (static_cast<std::size_t> (samples), 0.0f);
+    inputFadeSamples = std::max (1, static_cast<int> (std::lround (kInputFadeSeconds * sampleRate)));
+    inputFadeDone = inputFadeSamples;
+    takeSettingsAtOnce = true;
 }
 
 void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -40,6 +48,12 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     if (numSamples == 0 || numChannels == 0)
         return;
 
+    if (std::exchange (takeSettingsAtOnce, false))
+    {
+        mixGlide.jumpTo (mix);
+        earlyGainGlide.jumpTo (earlyGain);
+    }
+
     // 1, 2. Clear the wet sum; each side's input fills its chain's six channels.
     wetBuffer.clear (0, n);
     for (std::size_t side = 0; side < 2; ++side)
@@ -47,6 +61,20 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         const auto* input = block.getChannelPointer (std::min (side, numChannels - 1));
         for (std::size_t k = 0; k < kChannelsPerSide; ++k)
             workBuffer.copyFrom (static_cast<int> (side * kChannelsPerSide + k), 0, input, n);
+    }
+
+    if (wasReset)
+        inputFadeDone = 0;
+    if (inputFadeDone < inputFadeSamples)
+    {
+        const auto count = std::min (n, inputFadeSamples - inputFadeDone);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto gain = static_cast<float> (inputFadeDone + i + 1) / static_cast<float> (inputFadeSamples);
+            for (int k = 0; k < workBuffer.getNumChannels(); ++k)
+                workBuffer.getWritePointer (k)[i] *= gain;
+        }
+        inputFadeDone += count;
     }
 
     juce::dsp::AudioBlock<float> work (workBuffer);
@@ -89,8 +117,9 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         auto rest = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (static_cast<std::size_t> (i), static_cast<std::size_t> (n - i));
         earlyHighPass.process (juce::dsp::ProcessContextReplacing<float> (rest));
     }
+    earlyGainGlide.fill (earlyGain, earlyGains.data(), numSamples);
     for (std::size_t c = 0; c < numChannels; ++c)
-        wetBuffer.applyGain (static_cast<int> (c), 0, n, earlyGain);
+        juce::FloatVectorOperations::multiply (wetBuffer.getWritePointer (static_cast<int> (c)), earlyGains.data(), n);
 
     // 8. The network's six outputs per side, unfiltered and unscaled.
     for (std::size_t side = 0; side < numChannels; ++side)
@@ -103,9 +132,11 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
     // 10. Crossfade, one fade step per sample frame (the fade's values first, then each channel).
     auto* gains = gainBuffer.getWritePointer (0);
+    auto* mixes = gainBuffer.getWritePointer (1);
     fade.fill (fadeTarget, gains, numSamples);
+    mixGlide.fill (mix, mixes, numSamples);
     for (int frame = 0; frame < n; ++frame)
-        gains[frame] *= mix;
+        gains[frame] *= mixes[frame];
     for (std::size_t c = 0; c < numChannels; ++c)
     {
         const auto* wet = wetBuffer.getReadPointer (static_cast<int> (c));

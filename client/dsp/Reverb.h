@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 // Settings record the audio graph fills before every block of the reverb.
 struct ReverbParameters
@@ -71,6 +72,7 @@ public:
     static constexpr std::size_t kStagesPerSide = 4;
     static constexpr std::size_t kChannelsPerSide = 6;
     static constexpr double kEarlyHighPassFrequency = 200.0;
+    static constexpr double kInputFadeSeconds = 0.01;
     static constexpr std::array<float, kStagesPerSide> kStageMaximumDelaysMs { 100.0f, 175.0f, 250.0f, 325.0f };
 
 private:
@@ -88,7 +90,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> wetBuffer;
-    juce::AudioBuffer<float> gainBuffer;  // the crossfade's gain of each frame
+    juce::AudioBuffer<float> gainBuffer;  // the crossfade's gain of each frame, then the mix glide's
 
     BiquadFilter earlyHighPass;
 
@@ -98,6 +100,19 @@ private:
 
     BlockSmoother fade { 0.01f };
     double sampleRate = 48000.0;
+
+    // Mix and early gain glide to each new value instead of stepping where a block starts (both
+    // stepped once per sample frame, like the fade); the first values after prepare are taken at
+    // once.
+    BlockSmoother mixGlide { BlockSmoother::kSettingGlideSeconds };
+    BlockSmoother earlyGainGlide { BlockSmoother::kSettingGlideSeconds };
+    std::vector<float> earlyGains; // the early gain over one block
+    bool takeSettingsAtOnce = true;
+
+    // After a reset the lines are empty: the input entering them fades in over kInputFadeSeconds,
+    // or the first reflections of whatever plays at that moment would start with a step.
+    int inputFadeSamples = 480;
+    int inputFadeDone = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Reverb)
 };

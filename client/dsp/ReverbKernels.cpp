@@ -59,7 +59,7 @@ HWY_INLINE V Section (const V (&k)[5], V x, V& x1, V& x2, V& y1, V& y2)
 // The network with its line count known when compiled, so the histories stay in registers.
 template <std::size_t kLines>
 void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t length, const double* lowPass,
-                   const double* highPass, std::size_t step, double* state, float gain, const float* matrix)
+                   const double* highPass, std::size_t step, double* state, const float* gains, std::size_t gainStep, const float* matrix)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -68,7 +68,6 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     constexpr std::size_t lanes = hn::MaxLanes (d);
     constexpr std::size_t vectors = (kLines + lanes - 1) / lanes;
     const std::size_t mixLanes = hn::Lanes (dm);
-    const auto scale = hn::Set (df, gain);
 
     // Low-pass x1, x2, y1, y2, then high-pass.
     V history[8][vectors];
@@ -83,6 +82,7 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
         const auto* h = highPass + step * i;
         const V lp[5] { hn::Set (d, l[0]), hn::Set (d, l[1]), hn::Set (d, l[2]), hn::Set (d, l[3]), hn::Set (d, l[4]) };
         const V hp[5] { hn::Set (d, h[0]), hn::Set (d, h[1]), hn::Set (d, h[2]), hn::Set (d, h[3]), hn::Set (d, h[4]) };
+        const auto scale = hn::Set (df, gains[gainStep * i]);
         for (std::size_t v = 0; v < vectors; ++v)
         {
             const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
@@ -108,14 +108,14 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix)
 {
     // The reverb's twelve lines; other counts round up to sixteen (the padding lanes are zero).
     if (lines == 12)
-        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gain, matrix);
+        NetworkRunOf<12> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
     else
-        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gain, matrix);
+        NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
 }
 
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
@@ -156,10 +156,10 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gain, matrix);
+    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
 }
 
 void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples) noexcept

@@ -17,7 +17,7 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
           std::size_t numSamples) noexcept;
 // The feedback network's per-sample work over one run of frames, every line in its own lane:
 // the low-pass and high-pass sections (double precision, the value handed between them rounded
-// to float), the feedback gain, and the feedback matrix. frames holds the lines' reads, stride
+// to float), the feedback gain (gains[gainStep * i] for frame i), and the feedback matrix. frames holds the lines' reads, stride
 // floats per frame (stride a multiple of kMaxLanes, the lanes past `lines` zero); it is
 // overwritten with the filtered, scaled values, and mixed receives the matrix's output.
 // lowPass and highPass hold five doubles (b0, b1, b2, a1, a2 over a0) every coefficientStep
@@ -25,7 +25,7 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
 // eight section histories (low-pass x1, x2, y1, y2, then high-pass), stride doubles each. matrix
 // holds row j of the feedback matrix at j * stride.
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, float gain,
+                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept;
 
 // ReadLinear of a ring for numSamples reads, read i at delays[i] with i samples ahead, into

@@ -161,7 +161,7 @@ void NotchChainsOf (const NotchChainRun& run)
         for (std::size_t c = 0; c < kChannels; ++c)
         {
             x[c] = run.samples[c][j];
-            s[c] = x[c] + run.feedback * run.wet[c];
+            s[c] = x[c] + run.feedbacks[j] * run.wet[c];
         }
 
         // Through the notches in double precision (the scalar path rounds to float between them;
@@ -189,7 +189,7 @@ void NotchChainsOf (const NotchChainRun& run)
             }
         }
 
-        const float g = run.gains[j] * run.mix;
+        const float g = run.gains[j] * run.mixes[j];
         for (std::size_t c = 0; c < kChannels; ++c)
         {
             const auto wet = static_cast<float> (s[c]);

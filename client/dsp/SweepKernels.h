@@ -36,8 +36,9 @@ struct NotchChainRun
     const float* const* fadeTracks = nullptr; // per notch: null for a resting fade, else channel c's
     const float* restingFades = nullptr;      //   fade at c * blockLength + block sample
     std::size_t blockLength = 0;
-    const float* gains = nullptr;             // indexed by block sample
-    float mix = 0.0f, feedback = 0.0f;
+    const float* gains = nullptr;             // indexed by block sample, as are mixes and feedbacks
+    const float* mixes = nullptr;
+    const float* feedbacks = nullptr;
     double* histories = nullptr;              // x1, x2, y1, y2 of channel c, notch i at 4 * (c * maxNotches + i)
     std::size_t maxNotches = 0;
     float* wet = nullptr;                     // per channel
