@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <time.h>
 #include <vector>
 
 #include "processor/PluginProcessor.h"
+#include "dsp/ReverbRandom.h"
 #include "support/ProcessorHarness.h"
 
 namespace
@@ -341,5 +343,160 @@ TEST (AudioGraph, SilenceAfterLoudNoiseIsNotSlowerThanNoise)
             silenceSeconds = std::min (silenceSeconds, timeOf (false));
         }
         EXPECT_LT (silenceSeconds, 3.0 * noiseSeconds) << "scene " << scene << ": noise " << noiseSeconds << " s, silence " << silenceSeconds << " s";
+    }
+}
+
+namespace
+{
+/** A chain with the reverb's random line lengths fixed, so that two of them sound the same. */
+std::unique_ptr<Chain> SeededChain (int scene, float macros, bool autoThreshold)
+{
+    ReverbRandom::SetSeed (7);
+    auto chain = std::make_unique<Chain>();
+    ReverbRandom::ClearSeed();
+    SetParameter (chain->processor, "scene_select", static_cast<float> (scene));
+    for (auto id : { "main_1", "main_2", "main_3" })
+        SetParameter (chain->processor, id, macros);
+    SetParameter (chain->processor, "c_auto_threshold", autoThreshold ? 1.0f : 0.0f);
+    return chain;
+}
+
+/** Two seconds of chords and noise bursts, the same for every call with the same seed. */
+juce::AudioBuffer<float> Phrase (unsigned seed)
+{
+    juce::Random random (static_cast<juce::int64> (seed));
+    juce::AudioBuffer<float> buffer (2, 2 * static_cast<int> (kSampleRate));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+        {
+            const double t = n / kSampleRate;
+            double v = 0.0;
+            for (const double f : { 110.0, 164.8, 220.0, 329.6 })
+                v += 0.08 * std::sin (2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.003 * c) * t);
+            v += 0.3 * std::exp (-std::fmod (t, 0.5) / 0.04) * (2.0 * random.nextDouble() - 1.0);
+            buffer.setSample (c, n, static_cast<float> (v));
+        }
+    return buffer;
+}
+
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+} // namespace
+
+// Music, a silence long enough for the chain to ring out and rest, then music again: the resting
+// chain's output matches a chain that processed every block, within -120 dB of the music, and it
+// really rested. The second case moves a macro and asks for a compressor history refill (a
+// transport start) in the middle of the silence, with the automatic threshold on.
+TEST (AudioGraph, SilenceThatHasRungOutRestsAndSoundReturnsAsIfProcessed)
+{
+    struct Case
+    {
+        int scene;
+        float macros;
+        bool autoThreshold, disturb;
+    };
+    for (const auto& test : { Case { 0, 0.5f, false, false }, Case { 1, 0.8f, true, true } })
+    {
+        auto resting = SeededChain (test.scene, test.macros, test.autoThreshold);
+        auto reference = SeededChain (test.scene, test.macros, test.autoThreshold);
+        reference->Graph().SetRestingAllowed (false);
+
+        const auto tail = resting->Graph().GetTailSeconds();
+        const auto silentBlocks = static_cast<int> ((tail + 2.0 * AudioGraph::kRestSettleSeconds + 20.0) * kSampleRate / kBlock);
+        double errorEnergy = 0.0, musicEnergy = 0.0, largestSilentDifference = 0.0;
+
+        const auto run = [&] (const juce::AudioBuffer<float>* music, int blocks, bool compare, int disturbAt) {
+            juce::AudioBuffer<float> a (2, kBlock), b (2, kBlock);
+            for (int k = 0; k < blocks; ++k)
+            {
+                if (k == disturbAt)
+                    for (auto* chain : { resting.get(), reference.get() })
+                    {
+                        SetParameter (chain->processor, "main_2", 0.3f);
+                        chain->Graph().RefillCompressorHistory();
+                    }
+                for (auto* buffer : { &a, &b })
+                {
+                    buffer->clear();
+                    if (music != nullptr)
+                        for (int c = 0; c < 2; ++c)
+                            buffer->copyFrom (c, 0, *music, c, k * kBlock, kBlock);
+                }
+                resting->Process (a);
+                reference->Process (b);
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < kBlock; ++n)
+                    {
+                        const double difference = a.getSample (c, n) - b.getSample (c, n);
+                        if (compare)
+                        {
+                            errorEnergy += difference * difference;
+                            musicEnergy += static_cast<double> (b.getSample (c, n)) * b.getSample (c, n);
+                        }
+                        else
+                        {
+                            largestSilentDifference = std::max (largestSilentDifference, std::abs (difference));
+                        }
+                    }
+            }
+        };
+
+        const auto phraseBlocks = Phrase (1).getNumSamples() / kBlock;
+        const auto first = Phrase (1), second = Phrase (2);
+        run (&first, phraseBlocks, true, -1);
+        run (nullptr, silentBlocks, false, test.disturb ? silentBlocks / 2 : -1);
+        const auto restedBeforeReturn = resting->Graph().GetRestedBlocks();
+        run (&second, phraseBlocks, true, -1);
+
+        const auto errorDb = 10.0 * std::log10 (errorEnergy / musicEnergy + 1.0e-300);
+        EXPECT_LT (errorDb, -120.0) << "scene " << test.scene;
+        EXPECT_LT (juce::Decibels::gainToDecibels (largestSilentDifference, -300.0), -120.0) << "scene " << test.scene;
+        // Rested through most of what followed the tail and the settling (twice, when disturbed).
+        EXPECT_GT (static_cast<double> (restedBeforeReturn) * kBlock / kSampleRate, test.disturb ? 8.0 : 15.0)
+            << "scene " << test.scene << ", tail " << tail << " s";
+        EXPECT_EQ (resting->Graph().GetRestedBlocks(), restedBeforeReturn) << "rested while sound played";
+    }
+}
+
+// A block of silence that has rung out costs at most a tenth of a block of music, processBlock
+// and all, timed in this thread's CPU time, best of three.
+TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
+{
+    for (const int scene : { 0, 1 })
+    {
+        auto chain = SeededChain (scene, 1.0f, false);
+        const auto music = Phrase (3);
+        const auto blocks = music.getNumSamples() / kBlock;
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        const auto timeOf = [&] (bool loud) {
+            const auto start = ThreadSeconds();
+            for (int k = 0; k < blocks; ++k)
+            {
+                buffer.clear();
+                if (loud)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.copyFrom (c, 0, music, c, k * kBlock, kBlock);
+                chain->Process (buffer);
+            }
+            return ThreadSeconds() - start;
+        };
+
+        auto musicSeconds = 1.0e9;
+        for (int run = 0; run < 3; ++run)
+            musicSeconds = std::min (musicSeconds, timeOf (true));
+        chain->Silence (static_cast<int> ((chain->Graph().GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0) * kSampleRate / kBlock));
+        const auto restedBefore = chain->Graph().GetRestedBlocks();
+        ASSERT_GT (restedBefore, 0u) << "scene " << scene << " never rested";
+
+        auto restSeconds = 1.0e9;
+        for (int run = 0; run < 3; ++run)
+            restSeconds = std::min (restSeconds, timeOf (false));
+        EXPECT_EQ (chain->Graph().GetRestedBlocks(), restedBefore + 3u * static_cast<std::uint64_t> (blocks));
+        EXPECT_LT (restSeconds, 0.1 * musicSeconds) << "scene " << scene << ": music " << musicSeconds << " s, rest " << restSeconds << " s";
+        RecordProperty ("rest_fraction_scene_" + std::to_string (scene), std::to_string (restSeconds / musicSeconds));
     }
 }

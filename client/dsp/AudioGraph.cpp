@@ -77,6 +77,9 @@ void AudioGraph::prepare (const juce::dsp::ProcessSpec& spec)
     tvMetering.prepare (spec);
 
     softModeFilter.UpdateParameters (kSoftModeLowPass);
+    sampleRate = spec.sampleRate;
+    resting = false;
+    restedBlocks = silentSamples = unchangedSamples = sinceRestCheck = 0;
     prepared = true;
 }
 
@@ -93,6 +96,7 @@ void AudioGraph::reset()
 
     // The phaser gives its scratch memory back on reset; nothing runs until prepared again.
     prepared = false;
+    resting = false;
 }
 
 void AudioGraph::ClearHistory() noexcept
@@ -106,10 +110,17 @@ void AudioGraph::ClearHistory() noexcept
     softModeFilter.reset();
     tvMetering.reset();
     compressionMeter.store (0.0f);
+
+    // The clears start fades of the lines' input: no rest until they are over.
+    resting = false;
+    unchangedSamples = 0;
 }
 
 void AudioGraph::SetExactMath (bool shouldUseExactMath) noexcept
 {
+    // The exact path is the reference: it processes every block.
+    exactMath = shouldUseExactMath;
+    resting = false;
     phaser.SetExactMath (shouldUseExactMath);
     delay.SetExactMath (shouldUseExactMath);
     reverb.SetExactMath (shouldUseExactMath);
@@ -133,7 +144,22 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     tempoForTail.store (tempo, std::memory_order_relaxed);
 
     UpdateSettings();
-    FlushAfterGap();
+    const auto flushed = FlushAfterGap();
+
+    // Silence that has rung out costs almost nothing: see Rest. Any sound, any setting that moves
+    // and any flush ends the rest at once; this block is then processed in full.
+    const auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    const auto silentInput = SampleChecks::Peak (block) <= kRestLevel;
+    silentSamples = silentInput ? silentSamples + numSamples : 0;
+    unchangedSamples = SettingsMoved() || flushed ? 0 : unchangedSamples + numSamples;
+    if (resting && silentInput && unchangedSamples > 0)
+    {
+        Rest (context);
+        ++restedBlocks;
+        return;
+    }
+    resting = false;
 
     ProcessPhaser (context);
     KeepFinite (context, [this] { phaser.ClearFilterState(); });
@@ -162,6 +188,76 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 
     tvMetering.process (context);
+
+    // Rest from the next block when the input has been silent for longer than the tail, the
+    // settings have stood still long enough for every glide to arrive, the output is silent and
+    // every effect's memory has died away. The memory is looked through at most once a second.
+    sinceRestCheck += numSamples;
+    if (restingAllowed && ! exactMath && silentInput && static_cast<double> (sinceRestCheck) >= sampleRate
+        && static_cast<double> (unchangedSamples) >= kRestSettleSeconds * sampleRate
+        && static_cast<double> (silentSamples) > GetTailSeconds() * sampleRate && SampleChecks::Peak (block) <= kRestLevel)
+    {
+        sinceRestCheck = 0;
+        resting = HasRungOut();
+    }
+}
+
+// A silent block of a chain that has rung out: what process would move on silence (the LFOs, the
+// phaser's glides and fades, the compressors' level history and detector windows) moves
+// the same way; the effects' memory, below kRestLevel, is left as it is, and so is the block.
+void AudioGraph::Rest (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    const auto numSamples = context.getOutputBlock().getNumSamples();
+    if (! phaser.idle)
+    {
+        phaser.UpdateParameters (phaserParameters);
+        phaser.Rest (context);
+    }
+    if (! delay.idle)
+        delay.Rest (numSamples);
+    if (! reverb.idle)
+        reverb.Rest (numSamples);
+    if (compressor.idle)
+        compressor.RequestHistoryRefill();
+    else
+        compressor.Rest (numSamples);
+    if (! multibandCompressor.idle)
+        multibandCompressor.Rest (numSamples);
+    // The TV meter already reads silence (its level is below kRestLevel) and would go on doing so.
+}
+
+bool AudioGraph::HasRungOut() const noexcept
+{
+    const auto quiet = kRestLevel;
+    return (phaser.idle || phaser.StatePeak() <= quiet) && (delay.idle || delay.StatePeak() <= quiet)
+           && (reverb.idle || reverb.StatePeak() <= quiet) && (compressor.idle || compressor.IsAtRest (quiet))
+           && (multibandCompressor.idle || multibandCompressor.IsAtRest (quiet))
+           && sideChainFilter.HistoryPeak() <= quiet && softModeFilter.HistoryPeak() <= quiet;
+}
+
+bool AudioGraph::SettingsMoved() noexcept
+{
+    const auto& t = parameterTree;
+    if (t.main1 == nullptr)
+        return false;
+
+    const juce::RangedAudioParameter* const watched[] {
+        t.compressorThreshold, t.compressorAutoThreshold, t.compressorBypass, t.delayMode, t.delayBpmSync,
+        t.delayLengthSynced, t.delayLengthUnsynced, t.delayStereoWidth, t.delayHighPassCutoff, t.delayWetLevel,
+        t.delayBypass, t.multibandCompressorBypass, t.phaserMode, t.phaserBypass, t.reverbBypass,
+        t.main1, t.main2, t.main3, t.sceneSelect, t.softMode
+    };
+    static_assert (std::size (watched) + 1 == std::tuple_size_v<decltype (watchedValues)>);
+
+    bool moved = false;
+    const auto note = [&moved] (float& stored, float value) {
+        moved = moved || ! juce::exactlyEqual (stored, value);
+        stored = value;
+    };
+    for (std::size_t i = 0; i < std::size (watched); ++i)
+        note (watchedValues[i], watched[i]->getValue());
+    note (watchedValues.back(), tempo);
+    return moved;
 }
 
 void AudioGraph::UpdateSettings() noexcept
@@ -233,18 +329,20 @@ void AudioGraph::UpdateSettings() noexcept
     r.earlyHighPassQuality = garden ? 0.2367f : 0.234f;
 }
 
-void AudioGraph::FlushAfterGap() noexcept
+bool AudioGraph::FlushAfterGap() noexcept
 {
     // The exact counter: the approximate one only moves when some other JUCE code reads the exact
     // one (timers, an open editor), so in a host with our window closed it can stand still and
     // then jump, which would flush the echoes in the middle of playback.
     const auto now = juce::Time::getMillisecondCounter();
-    if (realtime && now > lastBlockTime + kGapFlushMilliseconds)
+    const auto flush = realtime && now > lastBlockTime + kGapFlushMilliseconds;
+    if (flush)
     {
         delay.ClearBuffersNoReallocate();
         reverb.reset();
     }
     lastBlockTime = now;
+    return flush;
 }
 
 void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

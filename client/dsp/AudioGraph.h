@@ -8,6 +8,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/Delay.h"
 #include "dsp/DelayController.h"
+#include "dsp/FastMath.h"
 #include "dsp/MultibandCompressor.h"
 #include "dsp/Phaser.h"
 #include "dsp/Reverb.h"
@@ -54,6 +55,19 @@ public:
         Reads only parameters, so any thread may ask. */
     double GetTailSeconds() const noexcept;
 
+    /** Test switch: with false every silent block is processed in full, the reference a resting
+        graph is held to. */
+    void SetRestingAllowed (bool allowed) noexcept { restingAllowed = allowed; }
+    /** Silent blocks passed over since prepare because the chain had rung out. */
+    std::uint64_t GetRestedBlocks() const noexcept { return restedBlocks; }
+
+    /** Silence that has rung out: input and every effect's memory below this level (-140 dBFS,
+        20 dB under what the output may differ by once sound returns). */
+    static constexpr float kRestLevel = 1.0e-7f;
+    /** How long the settings must stand still before the chain may rest: every glide has
+        arrived by then (the slowest, 0.5 s, to within a millionth). */
+    static constexpr double kRestSettleSeconds = 8.0;
+
     static constexpr double kMaximumTailSeconds = 60.0;
     static constexpr juce::uint32 kGapFlushMilliseconds = 500;
 
@@ -83,7 +97,10 @@ public:
 
 private:
     void UpdateSettings() noexcept;
-    void FlushAfterGap() noexcept;
+    bool FlushAfterGap() noexcept;
+    bool SettingsMoved() noexcept;
+    bool HasRungOut() const noexcept;
+    void Rest (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessDelay (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -111,6 +128,17 @@ private:
     BiquadFilter softModeFilter;
     juce::uint32 lastBlockTime = 0;
     bool prepared = false;
+    double sampleRate = 48000.0;
+    bool exactMath = FastMath::kExactByDefault;
+
+    // Silence that has rung out: while resting, silent blocks only move the LFOs and counters on.
+    bool resting = false;
+    bool restingAllowed = true;
+    std::uint64_t restedBlocks = 0;
+    std::uint64_t silentSamples = 0;    // of input below kRestLevel, in a row
+    std::uint64_t unchangedSamples = 0; // since a setting, the tempo or a flush last moved anything
+    std::uint64_t sinceRestCheck = 0;   // since the effects' memory was last looked through
+    std::array<float, 21> watchedValues {}; // the settings' normalised values and the tempo
     std::atomic<float> tempoForTail { 120.0f }; // the tempo of the last block, for other threads
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioGraph)

@@ -173,6 +173,16 @@ public:
     {
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
+    // The largest magnitude in the memory of any channel: how loud the filter still rings.
+    double HistoryPeak() const noexcept
+    {
+        double peak = 0.0;
+        for (const auto* history : { &inputHistory, &outputHistory })
+            for (const auto value : *history)
+                peak = std::max (peak, std::abs (value));
+        return peak;
+    }
+
     History GetHistory (std::size_t channel) const noexcept
     {
         const auto k = writeIndices[channel];

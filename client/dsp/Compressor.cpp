@@ -193,6 +193,11 @@ void Compressor::UpdateAutoThreshold (std::size_t numSamples) noexcept
             level = std::max (level, std::abs (x[n]));
     }
 
+    RecordLevel (level);
+}
+
+void Compressor::RecordLevel (float level) noexcept
+{
     if (historyRefill.exchange (false))
     {
         std::fill (levelHistory.begin(), levelHistory.end(), level);
@@ -212,6 +217,35 @@ void Compressor::UpdateAutoThreshold (std::size_t numSamples) noexcept
     effectiveThreshold = 0.5f * threshold + meanDb;
 
     historyWriteIndex = (historyWriteIndex + 1) % levelHistory.size();
+}
+
+void Compressor::Rest (std::size_t numSamples) noexcept
+{
+    if (autoThreshold)
+        RecordLevel (0.0f);
+
+    // The detector's window count runs on; a window that ends holds the silence.
+    const auto windowEnd = detector == 1 ? static_cast<std::uint64_t> (std::max (std::ceil (0.75f * rmsWindow), 1.0f))
+                                         : static_cast<std::uint64_t> (std::max (std::ceil (peakWindow), 1.0f));
+    if (sampleCounter + numSamples >= windowEnd)
+    {
+        heldDetectorValue = peakHold = rmsSum = previousTailSum = currentTailSum = 0.0f;
+        sampleCounter = (sampleCounter + numSamples) % windowEnd;
+    }
+    else
+    {
+        sampleCounter += numSamples;
+    }
+}
+
+bool Compressor::IsAtRest (float level) const noexcept
+{
+    const auto quiet = [level] (float x) { return std::abs (x) <= level; };
+    if (! quiet (DecibelsToGain (envelope) - 1.0f) || ! quiet (heldDetectorValue) || ! quiet (peakHold))
+        return false;
+    if (! quiet (std::sqrt (rmsSum)) || ! quiet (std::sqrt (previousTailSum)) || ! quiet (std::sqrt (currentTailSum)))
+        return false;
+    return ! autoThreshold || std::all_of (levelHistory.begin(), levelHistory.end(), quiet);
 }
 
 void Compressor::ComputeTargetReduction (std::size_t numSamples) noexcept

@@ -72,6 +72,13 @@ public:
     std::size_t GetHistorySize() const noexcept { return levelHistory.size(); }
     bool IsMixingEnabled() const noexcept { return mixingEnabled; }
 
+    // For a silent block once the compressor is at rest: the level history and the detector's
+    // window count move on as process would move them; nothing else changes on silence.
+    void Rest (std::size_t numSamples) noexcept;
+    // True when the gain is within level of unity and the detector (and, with auto threshold on,
+    // every level in the history) is below level.
+    bool IsAtRest (float level) const noexcept;
+
     // Test switch: with exact math, process runs the original stage-by-stage path with the
     // library's pow for the envelope's dB-to-gain conversion; without (the default), the block
     // stages run several samples at a time (CompressorKernels) and the conversion is a double-
@@ -120,6 +127,9 @@ private:
     void RunDetector (std::size_t numSamples) noexcept;
     void RunPeakDetectorByWindows (std::size_t numSamples) noexcept;
     void UpdateAutoThreshold (std::size_t numSamples) noexcept;
+    // One block's level into the history (or the whole history after a refill request), and the
+    // threshold that follows from it.
+    void RecordLevel (float level) noexcept;
     void ComputeTargetReduction (std::size_t numSamples) noexcept;
     void FollowEnvelope (std::size_t numSamples) noexcept;
 

@@ -518,6 +518,21 @@ void Delay::ClearBuffersNoReallocate() noexcept
     flushClearPending = false;
 }
 
+float Delay::StatePeak() const noexcept
+{
+    double peak = 0.0;
+    for (const auto& ring : lines)
+        peak = std::max (peak, static_cast<double> (ring.Peak()));
+    for (const auto* bank : { &highPassFilters, &lowPassFilters })
+        for (const auto& filter : *bank)
+            peak = std::max (peak, filter.HistoryPeak());
+    for (const auto* section : { &fastHighPass, &fastLowPass })
+        for (int c = 0; c < 2; ++c)
+            for (const auto value : { section->x1[c], section->x2[c], section->y1[c], section->y2[c] })
+                peak = std::max (peak, std::abs (value));
+    return static_cast<float> (peak);
+}
+
 void Delay::ClearBuffersFaded() noexcept
 {
     if (idle)

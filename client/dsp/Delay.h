@@ -128,6 +128,12 @@ public:
     void SetExactMath (bool shouldUseExactMath) noexcept;
 
     bool IsCleared() const noexcept { return cleared; }
+
+    // For a silent block once the echoes have died away: the modulation LFO moves on as process
+    // would move it; the lines, whose content is below hearing, stay as they are.
+    void Rest (std::size_t numSamples) noexcept { modulationLfo.Skip (numSamples); }
+    // The largest magnitude in the lines and the feedback filters' memory.
+    float StatePeak() const noexcept;
     // The enable fade's value as the last process left it (the bypass rule's idle test).
     float GetEnableValue() const noexcept { return enableSmoother.currentValue; }
     // Total delay D in samples for the current settings, unsmoothed.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 /** One channel of delay memory with the read semantics of a framework delay line of T slots
     (T = maximum delay + 2, at least 4), without its per-sample modulo and bounds bookkeeping.
 
@@ -29,6 +31,13 @@ public:
         memory.assign (size, 0.0f);
         mask = size - 1;
         write = 0;
+    }
+
+    /** The largest magnitude anywhere in the memory. */
+    float Peak() const noexcept
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (memory.data(), static_cast<int> (memory.size()));
+        return std::max (-range.getStart(), range.getEnd());
     }
 
     void Clear() noexcept

@@ -29,6 +29,15 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     void reset() noexcept override;
 
+    // The largest magnitude in the lines.
+    float StatePeak() const noexcept
+    {
+        float peak = 0.0f;
+        for (const auto& line : lines)
+            peak = std::max (peak, line.Peak());
+        return peak;
+    }
+
     /** Fraction of each line's full length that is used; glides with a 0.1 s time constant. */
     void SetSizeTarget (float newSizeTarget) noexcept { sizeTarget = newSizeTarget; }
     float GetSizeCurrent() const noexcept { return sizeCurrent; }

@@ -388,6 +388,31 @@ void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcep
 }
 
 template <std::size_t N>
+void FDN<N>::Rest (std::size_t numSamples) noexcept
+{
+    std::array<LFO*, N> lfoPointers {};
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        lfos[i].rate = modulationRate;
+        lfoPointers[i] = &lfos[i];
+    }
+    LFO::SkipInStep (lfoPointers.data(), N, numSamples);
+}
+
+template <std::size_t N>
+float FDN<N>::StatePeak() const noexcept
+{
+    double peak = std::max (lowPass.HistoryPeak(), highPass.HistoryPeak());
+    for (const auto* state : { &lowPassState, &highPassState })
+        for (const auto* values : { &state->x1, &state->x2, &state->y1, &state->y2 })
+            for (const auto value : *values)
+                peak = std::max (peak, std::abs (value));
+    for (const auto& line : lines)
+        peak = std::max (peak, static_cast<double> (line.Peak()));
+    return static_cast<float> (peak);
+}
+
+template <std::size_t N>
 void FDN<N>::reset() noexcept
 {
     for (auto& line : lines)

@@ -37,6 +37,11 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     void reset() noexcept override;
 
+    // Moves the modulation LFOs on by numSamples, as process would (see LFO::Skip).
+    void Rest (std::size_t numSamples) noexcept;
+    // The largest magnitude in the lines and the filters' memory.
+    float StatePeak() const noexcept;
+
     // Test switch for the filters' glide coefficients (see BiquadFilter::SetExactMath).
     void SetExactMath (bool shouldUseExactMath) noexcept
     {

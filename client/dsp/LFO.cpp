@@ -159,18 +159,47 @@ void LFO::Advance (std::size_t numSamples) noexcept
         phase = WrapUnit (phase + increment);
 }
 
+bool LFO::InStep (const LFO* const* lfos, std::size_t count) noexcept
+{
+    if (count == 0)
+        return true;
+    const auto& first = *lfos[0];
+    for (std::size_t i = 1; i < count; ++i)
+        if (! juce::exactlyEqual (lfos[i]->phase, first.phase) || ! juce::exactlyEqual (lfos[i]->rate, first.rate)
+            || ! juce::exactlyEqual (lfos[i]->sampleRate, first.sampleRate))
+            return false;
+    return true;
+}
+
+void LFO::Skip (std::size_t numSamples) noexcept
+{
+    phase = WrapUnit (phase + static_cast<double> (numSamples) * (rate / sampleRate));
+}
+
+void LFO::SkipInStep (LFO* const* lfos, std::size_t count, std::size_t numSamples) noexcept
+{
+    if (count == 0)
+        return;
+
+    if (! InStep (lfos, count))
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            lfos[i]->Skip (numSamples);
+        return;
+    }
+
+    lfos[0]->Skip (numSamples);
+    for (std::size_t i = 1; i < count; ++i)
+        lfos[i]->phase = lfos[0]->phase;
+}
+
 void LFO::FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples) noexcept
 {
     if (count == 0)
         return;
 
     const auto& first = *lfos[0];
-    bool inStep = true;
-    for (std::size_t i = 1; i < count && inStep; ++i)
-        inStep = juce::exactlyEqual (lfos[i]->phase, first.phase) && juce::exactlyEqual (lfos[i]->rate, first.rate)
-                 && juce::exactlyEqual (lfos[i]->sampleRate, first.sampleRate);
-
-    if (! inStep)
+    if (! InStep (lfos, count))
     {
         for (std::size_t i = 0; i < count; ++i)
             lfos[i]->FillBlock (outs[i], numSamples);

@@ -53,6 +53,12 @@ public:
     // FillBlock for several LFOs at once; when they share phase, rate and sample rate (LFOs
     // started together) the phase is advanced once for all of them.
     static void FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples) noexcept;
+    // Advance in one step instead of numSamples: the phase may differ from Advance's in its last
+    // bits (a few ulps after hours), which no output can show. For a chain at rest.
+    void Skip (std::size_t numSamples) noexcept;
+    // Skip for several LFOs, the phase moved once for LFOs in step.
+    static void SkipInStep (LFO* const* lfos, std::size_t count, std::size_t numSamples) noexcept;
+    static bool InStep (const LFO* const* lfos, std::size_t count) noexcept;
 
     double GetSampleRate() const noexcept { return sampleRate; }
 

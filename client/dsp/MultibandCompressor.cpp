@@ -210,3 +210,21 @@ void MultibandCompressor::SplitSampleBySample (const juce::dsp::AudioBlock<float
         }
     }
 }
+
+void MultibandCompressor::Rest (std::size_t numSamples) noexcept
+{
+    for (auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
+        compressor->Rest (numSamples);
+}
+
+bool MultibandCompressor::IsAtRest (float level) const noexcept
+{
+    for (const auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
+        if (! compressor->IsAtRest (level))
+            return false;
+    for (const auto* state : { split.s1, split.s2, split.s3, split.s4 })
+        for (int k = 0; k < 4; ++k)
+            if (std::abs (state[k]) > level)
+                return false;
+    return true;
+}

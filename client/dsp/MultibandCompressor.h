@@ -55,6 +55,11 @@ public:
     // samples at a time and the three band envelopes followed side by side.
     void SetExactMath (bool shouldUseExactMath) noexcept;
 
+    // For a silent block once every band is at rest (see Compressor::Rest).
+    void Rest (std::size_t numSamples) noexcept;
+    // Every band compressor at rest and the crossovers' memory below level.
+    bool IsAtRest (float level) const noexcept;
+
     // The enable fade's current value (the bypass rule's idle test).
     float GetFadeValue() const noexcept { return enableFade.currentValue; }
 

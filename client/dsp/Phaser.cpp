@@ -129,6 +129,25 @@ void Phaser::ClearFilterState() noexcept
     std::fill (lastWet.begin(), lastWet.end(), 0.0f);
 }
 
+void Phaser::Rest (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    // Only the shared path skips its chains; any other block is processed in full.
+    resting = true;
+    process (context);
+    resting = false;
+}
+
+float Phaser::StatePeak() const noexcept
+{
+    double peak = 0.0;
+    for (const auto* notch : activeNotches)
+        for (const auto& filter : notch->allPassFilters)
+            peak = std::max (peak, filter.HistoryPeak());
+    for (const auto wet : lastWet)
+        peak = std::max (peak, static_cast<double> (std::abs (wet)));
+    return static_cast<float> (peak);
+}
+
 //==============================================================================
 void Phaser::UpdateParameters (const PhaserParameters& parameters) noexcept
 {
@@ -376,7 +395,21 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
             lfos[2 * i + 1] = &activeNotches[i]->windowLfos[0];
             outputs[2 * i + 1] = windows[i];
         }
-        LFO::FillInStep (lfos.data(), outputs.data(), 2 * numActive, numSamples);
+        if (resting && numActive > 0 && LFO::InStep (lfos.data(), 2 * numActive))
+        {
+            // Resting needs only the sweeps' values (the glides' targets); the windows, in step
+            // with them, take their phase.
+            std::array<LFO*, kMaxNotches> sweepLfos {};
+            for (std::size_t i = 0; i < numActive; ++i)
+                sweepLfos[i] = lfos[2 * i];
+            LFO::FillInStep (sweepLfos.data(), sweeps.data(), numActive, numSamples);
+            for (std::size_t i = 0; i < numActive; ++i)
+                lfos[2 * i + 1]->phase = lfos[0]->phase;
+        }
+        else
+        {
+            LFO::FillInStep (lfos.data(), outputs.data(), 2 * numActive, numSamples);
+        }
 
         for (std::size_t i = 0; i < numActive; ++i)
         {
@@ -467,6 +500,9 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
                 glidedFrequencies[i * chunkRoom + n] = glided[i];
                 glideTargets[i] = target;
             }
+        if (resting)
+            continue;
+
         for (std::size_t i = 0; i < numActive; ++i)
             SweepKernels::AllPassRatios (glidedFrequencies.data() + i * chunkRoom, length, sampleRate, q, ratiosB0.data() + i * chunkRoom,
                                          ratiosB1.data() + i * chunkRoom, ratiosB2.data() + i * chunkRoom);

@@ -76,6 +76,12 @@ public:
     // LFO phases or the fades: the recovery after non-finite samples got into the loop.
     void ClearFilterState() noexcept;
 
+    // For a silent block once the notches have rung out: LFOs, glides and fades move on exactly as
+    // process would move them, but the notch chains do not run, so the block stays as it is.
+    void Rest (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    // The largest magnitude in the notch filters' memory and the feedback path.
+    float StatePeak() const noexcept;
+
     // Applies the graph's record: notch count, direction, mix, range, spread, feedback, and the
     // tempo-derived rate and phase offsets of every active notch.
     void UpdateParameters (const PhaserParameters& parameters) noexcept;
@@ -142,4 +148,5 @@ private:
     std::vector<float> mixGains, feedbackGains; // the mix and feedback glides over one block
 
     bool exactMath = FastMath::kExactByDefault;
+    bool resting = false; // within Rest: the notch chains are skipped
 };

@@ -150,6 +150,14 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     wasReset = false;
 }
 
+float Reverb::StatePeak() const noexcept
+{
+    auto peak = std::max (network.StatePeak(), static_cast<float> (earlyHighPass.HistoryPeak()));
+    for (const auto* stage : stages)
+        peak = std::max (peak, stage->StatePeak());
+    return peak;
+}
+
 void Reverb::reset() noexcept
 {
     for (auto* stage : stages)

@@ -59,6 +59,12 @@ public:
     }
 
     bool WasReset() const noexcept { return wasReset; }
+
+    // For a silent block once the tail has died away: the network's LFOs move on as process would
+    // move them; the lines, whose content is below hearing, stay as they are.
+    void Rest (std::size_t numSamples) noexcept { network.Rest (numSamples); }
+    // The largest magnitude in every line and filter memory.
+    float StatePeak() const noexcept;
     // The enable fade's current value (the bypass rule's idle test).
     float GetFadeValue() const noexcept { return fade.currentValue; }
 

@@ -399,19 +399,32 @@ void AudioPluginAudioProcessor::ApplyTrim (juce::dsp::AudioBlock<float> block) n
     auto& smoother = trimSmoother;
     const auto steps = static_cast<float> (smoother.sampleRate) * smoother.timeConstant;
     const auto numChannels = block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+    const auto target = parameterTree.trim->get();
+    const auto gainOf = [] (float decibels) { return decibels > kSilenceDb ? std::pow (10.0f, decibels * 0.05f) : 0.0f; };
 
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        const auto target = parameterTree.trim->get();
         float previous = smoother.current;
-        if (smoother.firstSample != 0)
+        const bool first = smoother.firstSample != 0;
+        if (first)
         {
             previous = smoother.start;
             smoother.firstSample = 0;
         }
-        smoother.current = previous + (target - previous) / steps;
+        const auto next = previous + (target - previous) / steps;
+        if (! first && juce::exactlyEqual (next, previous))
+        {
+            // At rest (on the target, or where a step rounds back to the same value): every further
+            // step of the block gives this value again, so the rest of the block is one gain.
+            const auto gain = gainOf (next);
+            for (size_t ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (block.getChannelPointer (ch) + i, gain, static_cast<int> (numSamples - i));
+            return;
+        }
+        smoother.current = next;
 
-        const auto gain = smoother.current > kSilenceDb ? std::pow (10.0f, smoother.current * 0.05f) : 0.0f;
+        const auto gain = gainOf (smoother.current);
         for (size_t ch = 0; ch < numChannels; ++ch)
             block.getChannelPointer (ch)[i] *= gain;
     }
