@@ -269,8 +269,7 @@ bool IsOff (const juce::AudioParameterBool* parameter) noexcept
 } // namespace
 
 AudioGraph::AudioGraph (ParameterTree& tree, NotificationQueue& queue)
-    : notificationQueue (queue),
-      parameterTree (tree),
+    : parameterTree (tree),
       delay (queue)
 {
 }
