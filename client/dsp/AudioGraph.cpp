@@ -8,12 +8,225 @@
 
 namespace
 {
-constexpr int kGardenOfEden = 1;
-
-/** Linear map of x in [0, 1] onto [a, b]. */
-float Lerp (float a, float b, float x) noexcept
+/** The choices of "Main: Scene Select", in list order. */
+enum class Scene
 {
-    return juce::NormalisableRange<float> (a, b).convertFrom0to1 (x);
+    OkinawaSunset,
+    GardenOfEden
+};
+
+/** The three macro positions of a block, each clamped to [0, 1]. */
+struct Macros
+{
+    float p1, p2, p3;
+};
+
+/** What a setting follows: nothing (a fixed value), a macro, or a macro turned round (1 - P). */
+enum class Follows
+{
+    Nothing,
+    P1,
+    P2,
+    P3,
+    OneMinusP1,
+    OneMinusP2,
+    OneMinusP3
+};
+
+/** One row of a scene: a fixed value, or a range swept by one macro, linearly or with a skew. */
+struct Setting
+{
+    float from;
+    float to;
+    Follows follows;
+    float skew;
+
+    float At (const Macros& macros) const noexcept
+    {
+        float x = 0.0f;
+        switch (follows)
+        {
+            case Follows::Nothing: return from;
+            case Follows::P1: x = macros.p1; break;
+            case Follows::P2: x = macros.p2; break;
+            case Follows::P3: x = macros.p3; break;
+            case Follows::OneMinusP1: x = 1.0f - macros.p1; break;
+            case Follows::OneMinusP2: x = 1.0f - macros.p2; break;
+            case Follows::OneMinusP3: x = 1.0f - macros.p3; break;
+        }
+        // The framework's range does the skew; unskewed it is from + (to - from) x.
+        return juce::NormalisableRange<float> (from, to, 0.0f, skew).convertFrom0to1 (x);
+    }
+};
+
+constexpr Setting Fixed (float value) noexcept
+{
+    return { value, value, Follows::Nothing, 1.0f };
+}
+constexpr Setting Range (float from, float to, Follows macro) noexcept
+{
+    return { from, to, macro, 1.0f };
+}
+constexpr Setting Skewed (float from, float to, float skew, Follows macro) noexcept
+{
+    return { from, to, macro, skew };
+}
+
+/** Everything a scene sets, effect by effect. The host's own controls (compression amount, auto
+    threshold, the delay's mode, sync, lengths, tone, wet level and width, the phaser's direction)
+    and the early reverb gain, which is "Main: Parameter 3" itself, are the same in every scene and
+    are wired in UpdateSettings. */
+struct SceneSettings
+{
+    struct Compressor
+    {
+        Setting ratio, attack, release, makeupGain, stereoBalance, sideChainQuality, sideChainFrequency, mix;
+        int detector; // 0 peak, 1 RMS
+    } compressor;
+
+    struct Delay
+    {
+        Setting feedback, modulationDepth, modulationRateFactor;
+    } delay;
+
+    struct Band
+    {
+        Setting threshold, ratio, attack, release, makeupGain, stereoBalance;
+    };
+
+    struct Multiband
+    {
+        Setting lowMidCrossover, midHighCrossover;
+        Band low, mid, high;
+    } multiband;
+
+    struct Phaser
+    {
+        std::uint64_t notchCount;
+        Setting mix, lowerFrequency, upperFrequency, stereoSpread, feedback;
+    } phaser;
+
+    struct Reverb
+    {
+        Setting networkFeedbackGain, networkSize, diffusionSize, mix, networkModulationDepth, networkModulationRate, networkLowPassQuality,
+            networkLowPassFrequency, networkHighPassQuality, networkHighPassFrequency, earlyHighPassQuality;
+        double tailSeconds; // the network's decay to -60 dB at its longest, with margin
+    } reverb;
+};
+
+// clang-format off
+using enum Follows;
+
+// The two scenes' voicings: every setting a fixed value or the range one macro sweeps.
+// Times in ms, levels in dB, frequencies in Hz.
+
+constexpr SceneSettings kOkinawaSunset {
+    .compressor = {
+        .ratio              = Fixed (4.734f),
+        .attack             = Skewed (0.4f, 30.0f, 0.37231588f, OneMinusP2), // the skew puts 5 ms in the middle
+        .release            = Fixed (200.0f),
+        .makeupGain         = Fixed (8.0f),
+        .stereoBalance      = Fixed (0.5f),
+        .sideChainQuality   = Fixed (0.636f),
+        .sideChainFrequency = Fixed (56.1f),
+        .mix                = Range (0.5f, 1.0f, P2),
+        .detector           = 0,
+    },
+    .delay = {
+        .feedback             = Fixed (0.4821f),
+        .modulationDepth      = Fixed (0.0f),
+        .modulationRateFactor = Fixed (0.0f),
+    },
+    .multiband = {
+        .lowMidCrossover  = Fixed (150.53f),
+        .midHighCrossover = Fixed (500.0f),
+        //        threshold                           ratio           attack                           release         makeup        balance
+        .low  = { Fixed (-28.94f),                    Fixed (4.06f),  Range (1.2f, 18.0f, OneMinusP2), Fixed (208.1f), Fixed (0.0f), Fixed (1.0f) },
+        .mid  = { Fixed (-23.4f),                     Fixed (3.0f),   Fixed (11.3f),                   Fixed (317.6f), Fixed (0.0f), Fixed (0.5f) },
+        .high = { Range (-40.0f, -24.0f, OneMinusP1), Fixed (1.574f), Fixed (15.69f),                   Fixed (200.0f), Fixed (0.0f), Fixed (0.5f) },
+    },
+    .phaser = {
+        .notchCount     = 4,
+        .mix            = Fixed (0.5f),
+        .lowerFrequency = Fixed (100.0f),
+        .upperFrequency = Fixed (18000.0f),
+        .stereoSpread   = Fixed (0.0f),
+        .feedback       = Fixed (0.0f),
+    },
+    .reverb = {
+        .networkFeedbackGain      = Range (0.45f, 0.8f, P1),
+        .networkSize              = Range (0.5f, 1.0f, P1),
+        .diffusionSize            = Range (0.6f, 1.0f, P1),
+        .mix                      = Fixed (0.4255f),
+        .networkModulationDepth   = Fixed (0.702f),
+        .networkModulationRate    = Fixed (0.247f),
+        .networkLowPassQuality    = Fixed (0.7f),
+        .networkLowPassFrequency  = Fixed (18000.0f),
+        .networkHighPassQuality   = Range (0.05f, 0.7f, OneMinusP3),
+        .networkHighPassFrequency = Fixed (244.7f),
+        .earlyHighPassQuality     = Fixed (0.234f),
+        .tailSeconds              = 4.0, // decays in 3.4 s
+    },
+};
+
+constexpr SceneSettings kGardenOfEden {
+    .compressor = {
+        .ratio              = Fixed (3.298f),
+        .attack             = Fixed (21.37f),
+        .release            = Fixed (200.0f),
+        .makeupGain         = Fixed (8.0f),
+        .stereoBalance      = Fixed (0.5f),
+        .sideChainQuality   = Range (0.05f, 0.94f, P2),
+        .sideChainFrequency = Range (50.0f, 470.0f, OneMinusP2),
+        .mix                = Fixed (1.0f),
+        .detector           = 0,
+    },
+    .delay = {
+        .feedback             = Fixed (0.8309f),
+        .modulationDepth      = Fixed (0.0f),
+        .modulationRateFactor = Fixed (0.0f),
+    },
+    .multiband = {
+        .lowMidCrossover  = Fixed (150.53f),
+        .midHighCrossover = Fixed (500.0f),
+        //        threshold                           ratio           attack                           release         makeup        balance
+        .low  = { Fixed (-33.19f),                    Fixed (4.06f),  Range (1.2f, 18.0f, OneMinusP2), Fixed (208.1f), Fixed (0.0f), Range (0.5f, 1.0f, P2) },
+        .mid  = { Fixed (-21.49f),                    Fixed (3.0f),   Fixed (11.3f),                   Fixed (317.6f), Fixed (0.0f), Fixed (0.5f) },
+        .high = { Range (-40.0f, -24.0f, OneMinusP1), Fixed (1.574f), Fixed (15.69f),                   Fixed (200.0f), Fixed (0.0f), Fixed (0.5f) },
+    },
+    .phaser = {
+        .notchCount     = 4,
+        .mix            = Range (0.0f, 0.5f, P1),
+        .lowerFrequency = Range (50.0f, 200.0f, P2),
+        .upperFrequency = Fixed (18000.0f),
+        .stereoSpread   = Fixed (0.0f),
+        .feedback       = Range (0.38f, 0.68f, P1),
+    },
+    .reverb = {
+        .networkFeedbackGain      = Range (0.86f, 0.92f, OneMinusP1),
+        .networkSize              = Fixed (1.0f),
+        .diffusionSize            = Range (0.6f, 1.0f, OneMinusP1),
+        .mix                      = Range (0.3f, 0.5f, OneMinusP1),
+        .networkModulationDepth   = Range (0.2f, 0.6f, P3),
+        .networkModulationRate    = Range (0.2f, 0.6f, P3),
+        .networkLowPassQuality    = Fixed (0.7f),
+        .networkLowPassFrequency  = Range (8400.0f, 12800.0f, OneMinusP1),
+        .networkHighPassQuality   = Fixed (0.7f),
+        .networkHighPassFrequency = Range (190.0f, 500.0f, P2),
+        .earlyHighPassQuality     = Fixed (0.2367f),
+        .tailSeconds              = 10.0, // decays in 8.7 s
+    },
+};
+// clang-format on
+
+const SceneSettings& SceneSettingsOf (const ParameterTree& tree) noexcept
+{
+    switch (static_cast<Scene> (tree.sceneSelect->getIndex()))
+    {
+        case Scene::OkinawaSunset: return kOkinawaSunset;
+        case Scene::GardenOfEden: break;
+    }
+    return kGardenOfEden; // and any choice a later version might add
 }
 
 float Clamp01 (float x) noexcept
@@ -21,8 +234,16 @@ float Clamp01 (float x) noexcept
     return juce::jlimit (0.0f, 1.0f, x);
 }
 
-/** Attack of the "okinawa sunset" compressor: 0.4 to 30 ms, with 5 ms in the middle. */
-const juce::NormalisableRange<float> kSunsetAttackRange { 0.4f, 30.0f, 0.0f, 0.37231588f };
+Macros MacrosOf (const ParameterTree& tree) noexcept
+{
+    return { Clamp01 (tree.main1->get()), Clamp01 (tree.main2->get()), Clamp01 (tree.main3->get()) };
+}
+
+BandParameters BandAt (const SceneSettings::Band& band, const Macros& macros) noexcept
+{
+    return { band.threshold.At (macros), band.ratio.At (macros),      band.attack.At (macros),
+             band.release.At (macros),   band.makeupGain.At (macros), band.stereoBalance.At (macros) };
+}
 
 const BiquadParameters::Variant kSoftModeLowPass { BiquadParameters::LowPassParameters { 17500.0, 0.2 } };
 
@@ -48,8 +269,7 @@ bool IsOff (const juce::AudioParameterBool* parameter) noexcept
 } // namespace
 
 AudioGraph::AudioGraph (ParameterTree& tree, NotificationQueue& queue)
-    : notificationQueue (queue),
-      parameterTree (tree),
+    : parameterTree (tree),
       delay (queue)
 {
 }
@@ -263,24 +483,22 @@ bool AudioGraph::SettingsMoved() noexcept
 void AudioGraph::UpdateSettings() noexcept
 {
     const auto& tree = parameterTree;
-    const auto p1 = Clamp01 (tree.main1->get());
-    const auto p2 = Clamp01 (tree.main2->get());
-    const auto p3 = Clamp01 (tree.main3->get());
-    const auto amount = Clamp01 (tree.compressorThreshold->get());
-    const auto garden = tree.sceneSelect->getIndex() != 0;
+    const auto& scene = SceneSettingsOf (tree);
+    const auto macros = MacrosOf (tree);
 
     auto& c = compressorParameters;
-    c.threshold = -Lerp (0.0f, 40.0f, amount);
-    c.ratio = garden ? 3.298f : 4.734f;
-    c.attack = garden ? 21.37f : kSunsetAttackRange.convertFrom0to1 (1.0f - p2);
-    c.release = 200.0f;
-    c.makeupGain = 8.0f;
-    c.stereoBalance = 0.5f;
-    c.sideChainQuality = garden ? Lerp (0.05f, 0.94f, p2) : 0.636f;
-    c.sideChainFrequency = garden ? Lerp (50.0f, 470.0f, 1.0f - p2) : 56.1f;
-    c.mix = garden ? 1.0f : Lerp (0.5f, 1.0f, p2);
+    const auto& sc = scene.compressor;
+    c.threshold = -juce::NormalisableRange<float> (0.0f, 40.0f).convertFrom0to1 (Clamp01 (tree.compressorThreshold->get()));
+    c.ratio = sc.ratio.At (macros);
+    c.attack = sc.attack.At (macros);
+    c.release = sc.release.At (macros);
+    c.makeupGain = sc.makeupGain.At (macros);
+    c.stereoBalance = sc.stereoBalance.At (macros);
+    c.sideChainQuality = sc.sideChainQuality.At (macros);
+    c.sideChainFrequency = sc.sideChainFrequency.At (macros);
+    c.mix = sc.mix.At (macros);
     c.autoThreshold = tree.compressorAutoThreshold->get();
-    c.detector = 0;
+    c.detector = sc.detector;
 
     auto& d = delayParameters;
     d.mode = tree.delayMode->getIndex();
@@ -289,44 +507,45 @@ void AudioGraph::UpdateSettings() noexcept
     d.unsyncedLength = tree.delayLengthUnsynced->get();
     d.cycleScale = DelayPresets::CycleScaleForMode (d.mode);
     d.cycleBars = DelayPresets::CycleBarsForMode (d.mode);
-    d.feedback = garden ? 0.8309f : 0.4821f;
-    d.modulationDepth = 0.0f;
-    d.modulationRateFactor = 0.0f;
+    d.feedback = scene.delay.feedback.At (macros);
+    d.modulationDepth = scene.delay.modulationDepth.At (macros);
+    d.modulationRateFactor = scene.delay.modulationRateFactor.At (macros);
     d.tone = tree.delayHighPassCutoff->get();
     d.wetLevel = tree.delayWetLevel->get();
     d.stereoWidth = tree.delayStereoWidth->get();
 
     auto& m = multibandCompressorParameters;
-    m.lowMidCrossover = 150.53f;
-    m.midHighCrossover = 500.0f;
-    m.low = { garden ? -33.19f : -28.94f, 4.06f, Lerp (1.2f, 18.0f, 1.0f - p2), 208.1f, 0.0f,
-              garden ? Lerp (0.5f, 1.0f, p2) : 1.0f };
-    m.mid = { garden ? -21.49f : -23.4f, 3.0f, 11.3f, 317.6f, 0.0f, 0.5f };
-    m.high = { Lerp (-40.0f, -24.0f, 1.0f - p1), 1.574f, 15.69f, 200.0f, 0.0f, 0.5f };
+    m.lowMidCrossover = scene.multiband.lowMidCrossover.At (macros);
+    m.midHighCrossover = scene.multiband.midHighCrossover.At (macros);
+    m.low = BandAt (scene.multiband.low, macros);
+    m.mid = BandAt (scene.multiband.mid, macros);
+    m.high = BandAt (scene.multiband.high, macros);
 
+    // The phaser's rate is not set: it follows the tempo.
     auto& p = phaserParameters;
+    const auto& sp = scene.phaser;
     p.direction = tree.phaserMode->getIndex();
-    p.rate = 0.1f;
-    p.notchCount = 4;
-    p.mix = garden ? Lerp (0.0f, 0.5f, p1) : 0.5f;
-    p.lowerFrequency = garden ? Lerp (50.0f, 200.0f, p2) : 100.0f;
-    p.upperFrequency = 18000.0f;
-    p.stereoSpread = 0.0f;
-    p.feedback = garden ? Lerp (0.38f, 0.68f, p1) : 0.0f;
+    p.notchCount = sp.notchCount;
+    p.mix = sp.mix.At (macros);
+    p.lowerFrequency = sp.lowerFrequency.At (macros);
+    p.upperFrequency = sp.upperFrequency.At (macros);
+    p.stereoSpread = sp.stereoSpread.At (macros);
+    p.feedback = sp.feedback.At (macros);
 
     auto& r = reverbParameters;
-    r.networkFeedbackGain = garden ? Lerp (0.86f, 0.92f, 1.0f - p1) : Lerp (0.45f, 0.8f, p1);
-    r.networkSizeTarget = garden ? 1.0f : Lerp (0.5f, 1.0f, p1);
-    r.diffusionSizeTarget = garden ? Lerp (0.6f, 1.0f, 1.0f - p1) : Lerp (0.6f, 1.0f, p1);
-    r.mix = garden ? Lerp (0.3f, 0.5f, 1.0f - p1) : 0.4255f;
-    r.networkModulationDepthTarget = garden ? Lerp (0.2f, 0.6f, p3) : 0.702f;
-    r.networkModulationRate = garden ? Lerp (0.2f, 0.6f, p3) : 0.247f;
+    const auto& sr = scene.reverb;
+    r.networkFeedbackGain = sr.networkFeedbackGain.At (macros);
+    r.networkSizeTarget = sr.networkSize.At (macros);
+    r.diffusionSizeTarget = sr.diffusionSize.At (macros);
+    r.mix = sr.mix.At (macros);
+    r.networkModulationDepthTarget = sr.networkModulationDepth.At (macros);
+    r.networkModulationRate = sr.networkModulationRate.At (macros);
     r.earlyGain = tree.main3->get();
-    r.networkLowPassQuality = 0.7f;
-    r.networkLowPassFrequency = garden ? Lerp (8400.0f, 12800.0f, 1.0f - p1) : 18000.0f;
-    r.networkHighPassQuality = garden ? 0.7f : Lerp (0.05f, 0.7f, 1.0f - p3);
-    r.networkHighPassFrequency = garden ? Lerp (190.0f, 500.0f, p2) : 244.7f;
-    r.earlyHighPassQuality = garden ? 0.2367f : 0.234f;
+    r.networkLowPassQuality = sr.networkLowPassQuality.At (macros);
+    r.networkLowPassFrequency = sr.networkLowPassFrequency.At (macros);
+    r.networkHighPassQuality = sr.networkHighPassQuality.At (macros);
+    r.networkHighPassFrequency = sr.networkHighPassFrequency.At (macros);
+    r.earlyHighPassQuality = sr.earlyHighPassQuality.At (macros);
 }
 
 bool AudioGraph::FlushAfterGap() noexcept
@@ -496,7 +715,7 @@ double AudioGraph::GetTailSeconds() const noexcept
     if (tree.delayBypass == nullptr)
         return 0.0;
 
-    const auto garden = tree.sceneSelect->getIndex() != 0;
+    const auto& scene = SceneSettingsOf (tree);
     double tail = 0.0;
 
     if (! tree.delayBypass->get())
@@ -510,13 +729,14 @@ double AudioGraph::GetTailSeconds() const noexcept
                                           : static_cast<double> (Delay::kMaximumDelaySeconds);
         const auto length = static_cast<double> (synced ? tree.delayLengthSynced->get() : tree.delayLengthUnsynced->get());
         const auto cycleSeconds = length * std::min (barSeconds, static_cast<double> (Delay::kMaximumDelaySeconds));
-        const auto loopGain = static_cast<double> (Delay::kFeedbackPathGain) * (garden ? 0.8309 : 0.4821);
+        const auto loopGain =
+            static_cast<double> (Delay::kFeedbackPathGain) * static_cast<double> (scene.delay.feedback.At (MacrosOf (tree)));
         const auto repeats = std::ceil (-60.0 / (20.0 * std::log10 (loopGain)));
         tail += (repeats + 1.0) * cycleSeconds;
     }
 
     if (! tree.reverbBypass->get())
-        tail += garden ? 10.0 : 4.0; // the network's decay to -60 dB at its longest (8.7 s and 3.4 s), with margin
+        tail += scene.reverb.tailSeconds;
 
     return std::min (tail, kMaximumTailSeconds);
 }

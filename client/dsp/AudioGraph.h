@@ -107,7 +107,6 @@ private:
     void ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    NotificationQueue& notificationQueue;
     TvMetering tvMetering;
     ParameterTree& parameterTree;
 

@@ -8,11 +8,13 @@
 
 // One-pole parameter smoother that gives every channel of a block the same trajectory.
 //
-// Owners step it once per sample inside each channel's loop with next(target, channel). The first
-// step of a channel that differs from the previously stepped one restarts from the value the
-// smoother had at the start of the block, so channel 1 replays exactly what channel 0 saw. After
-// the whole block the owner calls commit(), which makes the current value the start value of the
-// next block. A smoother stepped only with channel 0 is an ordinary per-sample one-pole smoother.
+// The effects run a block channel by channel, all of channel 0 and then all of channel 1, as the
+// framework lays a block out. An ordinary smoother stepped in that loop would hand channel 1 the
+// continuation of channel 0's glide: during a fade or a moving delay time the right side would run
+// a block ahead of the left, a level or timing difference that shifts the stereo picture. So the
+// first step of each new channel starts again from the block-start value, and commit() after the
+// block moves that value on: one stored value rather than a smoother per channel. Stepped with
+// channel 0 only, it is an ordinary per-sample one-pole smoother.
 //
 // Audio thread only. The fields are plain: owners set the sample rate in their prepare and may
 // write the block-start value directly to start a glide from a chosen value.

@@ -33,15 +33,20 @@ struct DelayParameters
     float stereoWidth = 1.0f;         // 0.2 to 1
 };
 
-// Tape-like multi-tap delay: one line per channel, up to twelve taps reading it at fractions of a
-// common delay time D (a fraction of a four-beat bar at the host tempo or at 120 BPM), and a
-// feedback path that saturates, high-passes and low-passes what is written back, all three driven
-// by the tone control, so that each repeat comes back darker, thinner and dirtier.
+// Tape-like multi-tap delay.
 //
-// Taps are keyed by small integers and are registered, updated and removed between blocks by the
-// DelayController. They come from a pool of twelve slots: a registered tap fades in, a removed
-// tap fades out and its slot returns to the pool at the end of the first block in which its fade
-// is below 0.0001. Every channel of a block follows the same smoother trajectories.
+// The taps only listen: they read the line at fractions of the cycle D, while what is written
+// back is read at D itself, so the rhythm of a pattern repeats once per cycle whichever taps it
+// has, and changing the pattern never changes how fast the echoes die away. The loop's character
+// sits in what is written back, not in the taps: one tone control drives the saturation and both
+// filters together, so that a darker setting also makes every repeat dirtier and thinner, as
+// successive generations on tape do.
+//
+// Patterns change while audio runs, so taps are keyed and pooled: the controller registers,
+// updates and removes only the keys that differ between two patterns, a tap that stays keeps
+// its slot and glides, and a slot is reused only after its tap has faded below hearing. Every
+// smoother replays one trajectory for all channels of a block, so the two sides of a gliding tap
+// move together and the stereo picture does not smear.
 //
 // Audio thread only. process allocates nothing; registering a new tap inserts one node into the
 // registered-tap map (its buckets are reserved in prepare). The only data leaving the delay are
@@ -49,12 +54,20 @@ struct DelayParameters
 class Delay : public juce::dsp::ProcessorBase
 {
 public:
+    // A pattern has at most four taps: the pool holds an outgoing and an incoming one with room.
     static constexpr std::size_t kMaxTaps = 12;
+    // Tap level, time and fade glides: a moved tap bends in pitch like tape instead of clicking.
     static constexpr float kTapSmoothingSeconds = 0.2f;
+    // The longest cycle (two bars) at 48 BPM; at slower tempos the cycle is clamped to it.
     static constexpr float kMaximumDelaySeconds = 10.0f;
+    // Room for a tap at the full delay swept by kMaxModulationSweep.
     static constexpr float kLineHeadroom = 1.02f;
+    // -80 dB: a tap faded below it is inaudible, so its slot can be reused without a click.
     static constexpr float kRecycleThreshold = 0.0001f;
+    // The wow at full modulation depth, as a fraction of the delay (the scenes leave it off).
     static constexpr float kMaxModulationSweep = 0.02f;
+    // The tape path's loss per pass: with the scenes' strongest feedback (0.8309) and the tone at 0
+    // each repeat is still about 4 dB quieter than the one before, so the loop always dies away.
     static constexpr float kFeedbackPathGain = 0.77f;
     static constexpr float kFlushFadeSeconds = 0.01f;
 
@@ -66,7 +79,8 @@ public:
         float pan = 0.0f;    // −1 left, 0 centre, +1 right
         float level = 0.0f;  // linear gain
 
-        // The stereo flag is not compared: two taps at the same time, pan and level are equal.
+        // What the pattern diff asks is whether a tap would sound different. The stereo flag is
+        // left out: no two patterns give one key the same time, pan and level with another flag.
         bool operator== (const DelayTapParameters& other) const noexcept
         {
             return juce::exactlyEqual (time, other.time) && juce::exactlyEqual (pan, other.pan)
@@ -108,16 +122,20 @@ public:
     // again; a plain clear goes straight to the input's fade.
     void ClearBuffersFaded() noexcept;
 
-    // Registers key with a slot from the pool (fading in from 0), or updates it when already
-    // registered. Ignored when all twelve slots are in use.
+    // Gives key a slot from the pool, fading in from silence; a key already registered is
+    // updated instead. With every slot in use the call is dropped: a slot is never taken from a
+    // tap that may still be heard, and the pool never grows on the audio thread.
     void RegisterTap (int key, const DelayTapParameters& parameters);
-    // New settings for a registered tap, which also stops it fading out. Unknown keys: nothing.
+    // New settings for a registered tap, to which it glides. A tap that was fading out comes back
+    // in its own slot, from where its fade had got to. Unknown keys: nothing.
     void UpdateTap (int key, const DelayTapParameters& parameters) noexcept;
-    // Starts fading a registered tap out; it is recycled once silent. Unknown keys: nothing.
+    // Fades a registered tap out; its slot returns to the pool only once the fade is below
+    // kRecycleThreshold. Unknown keys: nothing.
     void RemoveTap (int key) noexcept;
 
-    // Copies the graph's settings, applies the stereo width to the stereo taps, and derives the
-    // LFO rate and the feedback filter frequencies from them.
+    // Takes the graph's settings for the next process. A stereo tap's pan becomes sign (pan) x
+    // width: the width narrows the pattern's picture but, its range starting at 0.2, never moves
+    // a tap to the centre or across it.
     void ApplyParameters (const DelayParameters& parameters) noexcept;
 
     // Test switch: with exact math, process runs the original sample-by-sample loop, whose

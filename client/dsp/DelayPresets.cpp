@@ -32,26 +32,53 @@ const TapMap BeatSkip = Build ({ { 0, Tap { 1.0f, false, 0.0f, 1.0f } } });
 const TapMap PingPong = Build ({ { 0, Tap { 0.5f, true, -1.0f, 1.0f } },
                                  { 1, Tap { 1.0f, true, 1.0f, 1.0f } } });
 
+namespace
+{
+/** What a mode sets: its taps, and the length of one delay cycle as a number of bars times a
+    scale (the early variant shortens the cycle by an eighth, so its one tap comes early). */
+struct ModeSettings
+{
+    Mode mode;
+    const TapMap* pattern;
+    float cycleBars;
+    float cycleScale;
+};
+
+// clang-format off
+constexpr ModeSettings kModes[] = {
+    // mode             taps       bars  scale
+    { kSimpleMode,      &Simple,   1.0f, 1.0f   },
+    { kTwoTapMode,      &TwoTap,   2.0f, 1.0f   },
+    { kSimpleEarlyMode, &BeatSkip, 1.0f, 0.875f },
+    { kPingPongMode,    &PingPong, 2.0f, 1.0f   },
+    { kNoneMode,        &None,     1.0f, 1.0f   },
+};
+// clang-format on
+
+const ModeSettings* Find (int mode) noexcept
+{
+    for (const auto& settings : kModes)
+        if (settings.mode == mode)
+            return &settings;
+    return nullptr;
+}
+} // namespace
+
 const TapMap* ForMode (int mode) noexcept
 {
-    switch (mode)
-    {
-        case 0: return &Simple;
-        case 1: return &TwoTap;
-        case 2: return &BeatSkip;
-        case 3: return &PingPong;
-        case kNoneMode: return &None;
-        default: return nullptr;
-    }
+    const auto* settings = Find (mode);
+    return settings != nullptr ? settings->pattern : nullptr;
 }
 
 float CycleBarsForMode (int mode) noexcept
 {
-    return (mode == 1 || mode == 3) ? 2.0f : 1.0f;
+    const auto* settings = Find (mode);
+    return settings != nullptr ? settings->cycleBars : 1.0f;
 }
 
 float CycleScaleForMode (int mode) noexcept
 {
-    return mode == 2 ? 0.875f : 1.0f;
+    const auto* settings = Find (mode);
+    return settings != nullptr ? settings->cycleScale : 1.0f;
 }
 } // namespace DelayPresets

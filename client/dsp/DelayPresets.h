@@ -22,9 +22,16 @@ using MemoryPolicy = immer::memory_policy<immer::free_list_heap_policy<immer::cp
 
 using TapMap = immer::map<int, Delay::DelayTapParameters, std::hash<int>, std::equal_to<int>, MemoryPolicy, 5>;
 
-/** Mode that no parameter choice selects: the empty pattern the controller starts from. */
-inline constexpr int kNoneMode = 4;
-inline constexpr int kNumModes = 5;
+/** The "Dly: Mode" choices in list order, then the empty pattern that no choice selects (the
+    controller starts from it). Any other mode number leaves the taps as they are. */
+enum Mode : int
+{
+    kSimpleMode,
+    kTwoTapMode,
+    kSimpleEarlyMode,
+    kPingPongMode,
+    kNoneMode
+};
 
 extern const TapMap None;
 extern const TapMap Simple;
@@ -32,11 +39,10 @@ extern const TapMap TwoTap;
 extern const TapMap BeatSkip;
 extern const TapMap PingPong;
 
-/** The pattern of mode 0..4 ("Simple", "Two-Tap", "Simple (early)", "Ping-Pong", none), or nullptr
-    for any other mode, which leaves the taps as they are. */
+/** The pattern of a mode, or nullptr for a number that is no mode, which leaves the taps as they are. */
 const TapMap* ForMode (int mode) noexcept;
 
-/** Cycle multipliers of each mode; any mode other than 0..3 gives 1. */
+/** Cycle multipliers of each mode; the empty pattern and any other number give 1. */
 float CycleBarsForMode (int mode) noexcept;
 float CycleScaleForMode (int mode) noexcept;
 } // namespace DelayPresets

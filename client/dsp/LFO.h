@@ -4,12 +4,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// Low-frequency control oscillator producing one value in [0, 1] per audio sample.
+// Low-frequency control oscillator, one value in [0, 1] per audio sample.
 //
-// Per sample the phase advances by rate / sample rate (wrapping to [0, 1)), the phase offset is
-// added, the modulation shape and then the easing function are applied, and optionally an
-// exponential curve (base^v - 1) / (base - 1) bends the result. The settings are plain fields
-// written by the owner between blocks on the audio thread; LFOs are copied by value.
+// Per sample rather than per block, because what it drives (the phaser's notch frequencies, the
+// reverb's and the delay's line lengths) would step audibly at every block boundary otherwise.
+// The phase is a double: at the phaser's slowest rates the step per sample is a few millionths,
+// which a float phase near 1 would round by up to a percent, and the sweep would drift off the
+// beat. A value is a plain function of the phase, so owners keep one LFO per channel (copied by
+// value, a few fields each) and give each its own phase offset for a stereo spread; LFOs started
+// together stay in step, which FillInStep uses.
 class LFO : public juce::dsp::ProcessorBase
 {
 public:
@@ -38,7 +41,8 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     // Fills channel 0 of the block with one value per sample; other channels are left untouched.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
-    // Does nothing: the phase is kept.
+    // Does nothing: the phase is kept, so that a reset of the owning effect (after a gap, or when
+    // the host releases resources) does not throw its sweeps back to their start.
     void reset() noexcept override;
 
     // Advances the phase by one sample and returns the value there.
@@ -65,6 +69,8 @@ public:
     float rate = 1.0f;          // Hz
     float phaseOffset = 0.0f;   // 0 to 1
     double phase = 0.0;         // 0 to 1
+    // (base^v - 1) / (base - 1) after shape and easing: spreads a sweep over a frequency range
+    // roughly evenly in pitch rather than in hertz (the phaser's sweep uses base 1000).
     bool exponentialCurve = true;
     float curveBase = 100.0f;
     Function modulation = &Modulation::Sine;

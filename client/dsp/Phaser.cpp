@@ -23,6 +23,13 @@ constexpr float kNotchFadeSeconds = 0.5f;
 constexpr float kSwitchSeconds = 0.1f;
 constexpr float kSweepCurveBase = 1000.0f;
 constexpr float kWindowCurveBase = 100.0f;
+
+// The choices of "Phs: Mode", in list order.
+enum class Direction
+{
+    Up,
+    Down
+};
 } // namespace
 
 float Phaser::SoftSquareModulator (float x) noexcept
@@ -54,11 +61,12 @@ void Phaser::SetExactMath (bool shouldUseExactMath) noexcept
 
 LFO::Function Phaser::SweepShapeFor (int sweepDirection) noexcept
 {
-    if (sweepDirection == 0)
-        return &LFO::Modulation::Saw;
-    if (sweepDirection == 1)
-        return &LFO::Modulation::SawInverted;
-    return nullptr;
+    switch (static_cast<Direction> (sweepDirection))
+    {
+        case Direction::Up: return &LFO::Modulation::Saw;
+        case Direction::Down: return &LFO::Modulation::SawInverted;
+    }
+    return nullptr; // no such direction: the sweeps keep their shape
 }
 
 //==============================================================================

@@ -16,7 +16,7 @@
 struct PhaserParameters
 {
     int direction = 0;              // 0 "Up", 1 "Down"
-    float rate = 0.1f;              // Hz; replaced by the tempo-derived rate
+    float rate = 0.1f;              // Hz; not read: the sweep rate follows the tempo
     std::uint64_t notchCount = 4;   // 1 to 12
     float mix = 0.5f;               // 0 to 1
     float lowerFrequency = 100.0f;  // Hz
@@ -27,23 +27,30 @@ struct PhaserParameters
 
 // Tempo-synchronised endless phaser.
 //
-// Each notch is an all-pass biquad blended with its own input by a soft window. A sawtooth LFO
-// sweeps the all-pass frequency from the lower to the upper frequency (or back, for "Down") along
-// an exponential curve, and the window fades the notch in after the start of its sweep and out
-// before the end. The active notches are spread evenly in phase so that new ones keep appearing
-// at one end while old ones vanish at the other. Notches that leave the active list fade out
-// first; a direction change waits until a switch level has decayed, then swaps the sweep shape
-// and re-aligns the notches.
+// The endless rise (or fall) is an illusion that holds only while every notch is silent when its
+// sawtooth wraps from one end of the range back to the other: hence a window per notch that is
+// shut around the wrap, and the notches an equal part of a cycle apart, so that as many are
+// audible at every moment and one enters as another leaves. The rate puts one cycle on K/2 bars
+// of the host's tempo, so a new notch enters every half bar whatever the notch count K. The
+// sweep is bent exponentially because a linear one would spend most of its cycle in the top
+// octaves, where a notch is hardly heard.
+//
+// Changes must not click: notches added or dropped by a new count fade in and out over about
+// half a second, and a new direction is held back until the switch level has decayed (about
+// 0.92 / K s) and then applied to all notches at once, so that a burst of changes makes one swap;
+// the jump of each notch's frequency at the swap is left to the all-pass filters' glide.
 //
 // Audio thread only. UpdateParameters runs before each process; the tempo, the idle flag and the
 // enable fade target are written by the audio graph.
 class Phaser : public juce::dsp::ProcessorBase
 {
 public:
-    static constexpr std::size_t kMaxNotches = 12;
-    static constexpr std::size_t kInlineChannels = 2;
+    static constexpr std::size_t kMaxNotches = 12;    // the densest count a setting may ask for
+    static constexpr std::size_t kInlineChannels = 2; // stereo without touching the heap
 
-    // Window that is near 0 at both ends of the cycle and near 1 in between.
+    // A notch's window: a steep tanh of a sine whose positive half spans 0.91 of a cycle, so that
+    // it rises through 0.5 just after the sweep starts (x = 0.058), falls just before it ends
+    // (x = 0.967) and is shut across the sawtooth's wrap, where the frequency jumps.
     static float SoftSquareModulator (float x) noexcept;
     // The angles (3.4557521 x - 0.2) between which the window is exactly 1: 50 sin (angle) stays
     // at 12.3 or more there, far into the range where single-precision tanh is 1.
@@ -68,8 +75,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
-    // Clears the notch filters and releases the scratch buffers: prepare again before processing.
-    // LFO phases and notch fades survive.
+    // Called when the host releases resources: clears the notch filters and gives the scratch
+    // memory back, so that a plug-in left unused holds none; prepare must come before the next
+    // process. LFO phases and notch fades survive, so the sweep resumes where it was.
     void reset() override;
 
     // Clears the notch filters and the feedback memory without touching the scratch buffers, the
@@ -85,7 +93,9 @@ public:
     // Applies the graph's record: notch count, direction, mix, range, spread, feedback, and the
     // tempo-derived rate and phase offsets of every active notch.
     void UpdateParameters (const PhaserParameters& parameters) noexcept;
-    // Aligns the LFO phases of the second and later active notches with the first one.
+    // Gives every active notch the first one's LFO phase. Their phase offsets hold the even
+    // spacing only while the phases agree: a notch that joins later starts from its own phase
+    // and would bunch up with its neighbours.
     void SyncNotches() noexcept;
 
     std::size_t GetActiveNotchCount() const noexcept { return activeNotches.size(); }
@@ -98,7 +108,7 @@ public:
     bool idle = true;
     float tempo = 120.0f;  // beats per minute
     float enableFadeTarget = 0.0f;
-    BlockSmoother enableFade { 0.1f };
+    BlockSmoother enableFade { 0.1f }; // the bypass fade, 100 ms as for both compressors
 
 private:
     static LFO::Function SweepShapeFor (int direction) noexcept;

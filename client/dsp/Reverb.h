@@ -27,11 +27,15 @@ struct ReverbParameters
     float earlyHighPassQuality = 0.3f;
 };
 
-// Stereo reverb: each input side feeds its own chain of four six-channel diffusion stages (the
-// early signal is tapped from the first two channels after stages 1 to 3, high-passed at 200 Hz
-// and scaled by the early gain), then all twelve channels run through one feedback delay network
-// whose six outputs per side form the tail. The wet sum is crossfaded with the dry input by
-// mix × a 10 ms enable fade.
+// Stereo reverb.
+//
+// The two sides are diffused apart and only the tail is shared: each input side has its own chain
+// of diffusion stages, so that early reflections stay on the side of what made them, and only the
+// feedback network mixes all twelve channels, whose different line lengths keep the two halves of
+// the tail decorrelated and the tail wide. The early signal is tapped from the chains while the
+// echoes are still thickening (after stages 1 to 3), before they turn into a wash, and is
+// high-passed because it sits close to the dry signal and would only thicken its bass; its level
+// is set apart from the tail's (the third macro drives it).
 //
 // The audio graph writes the settings, the fade target and the idle flag between blocks and calls
 // reset once when the reverb goes idle. Audio thread only; process allocates nothing.
@@ -44,7 +48,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     // In place on a stereo block (channel 0 left, channel 1 right).
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
-    // Clears every line, filter and buffer (lengths and sizes stay) and sets the was-reset flag.
+    // Clears every line, filter and buffer but keeps their lengths and sizes: nothing is allocated,
+    // so the graph can flush the reverb on the audio thread and process again in the same block.
+    // Sets the was-reset flag, which lets the graph reset an idle reverb only once.
     void reset() noexcept override;
 
     void ApplyParameters (const ReverbParameters& parameters) noexcept;
@@ -76,9 +82,10 @@ public:
     float fadeTarget = 0.0f;
 
     static constexpr std::size_t kStagesPerSide = 4;
-    static constexpr std::size_t kChannelsPerSide = 6;
-    static constexpr double kEarlyHighPassFrequency = 200.0;
-    static constexpr double kInputFadeSeconds = 0.01;
+    static constexpr std::size_t kChannelsPerSide = 6;       // the network's twelve lines are both sides' six
+    static constexpr double kEarlyHighPassFrequency = 200.0; // keeps the early reflections out of the bass
+    static constexpr double kInputFadeSeconds = 0.01;        // hides the step into emptied lines, too short to hear as a fade
+    // Longer at every stage, so each stage spreads what the one before made over a wider time.
     static constexpr std::array<float, kStagesPerSide> kStageMaximumDelaysMs { 100.0f, 175.0f, 250.0f, 325.0f };
 
 private:

@@ -42,8 +42,10 @@ class SpriteSheet
 {
 public:
     SpriteSheet() = default;
-    /** Frames are stretched over the area they are drawn into; a whole picture may instead be
-        scaled evenly to fill it (`juce::RectanglePlacement::fillDestination`, cropping the
+    /** Frames are stretched over the area they are drawn into: a control's bounds are rounded
+        fractions of the window and may differ from the frame's aspect by a pixel, and the frame
+        must still cover them exactly to line up with the background. A whole picture may instead
+        be scaled evenly to fill it (`juce::RectanglePlacement::fillDestination`, cropping the
         fraction of a pixel by which the window's aspect differs). */
     SpriteSheet (EmbeddedPicture picture, int frameCount, int frameWidth, int frameHeight,
                  juce::RectanglePlacement placement = juce::RectanglePlacement::stretchToFit);

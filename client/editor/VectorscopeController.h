@@ -50,11 +50,16 @@ public:
     /** Samples waiting in the ring. */
     int GetNumReady() const noexcept { return static_cast<int> (ring.Size()); }
 
-    std::vector<float> points;   // 4000 (x, y) pairs
-    int pointIndex = 0;          // next dot to write
+    std::vector<float> points; // the trail, kHistorySize (x, y) pairs used as a ring
+    int pointIndex = 0;        // next dot to write, so also the oldest one
+    // Dots scaled by the published peak, so that quiet and loud material fill the scope alike;
+    // cleared while the logo plays, which is drawn at kFixedScale so that its figure keeps its size.
     bool levelNormalisation = true;
-    float sampleRate = 48000.0f;
-    float pointDensity = 0.0f;   // dots per ring run, as a fraction of 200
+    float sampleRate = 48000.0f; // written by the processor; nothing here depends on it
+    // Dots per ring run as a fraction of 200: the editor's 0.05 gives ten a run, enough for the
+    // shape at 50 ms a paint without drawing every sample.
+    float pointDensity = 0.0f;
+    // The processor's published peak, set by the editor; until then the scale is silence's floor.
     const std::atomic<float>* scaleReference = nullptr;
 
 private:

@@ -160,7 +160,9 @@ extern const int assets_loading_screen_2x_png_size;
 extern const unsigned char assets_insert_disc_2x_png[];
 extern const int assets_insert_disc_2x_png_size;
 
-// Sound: RIFF WAVE, PCM 16 bit stereo at 48 kHz, 200192 frames whose stereo picture draws the logo.
+// Sound: the logo as a stereo signal (WAV, PCM 16 bit, 48 kHz, 200192 frames). Fed to the
+// vectorscope after a scene change in place of the audio, it is drawn by the same dots as the
+// music, so the figure needs no drawing code of its own.
 extern const unsigned char assets_vectorscope_logo_wav[];
 extern const int assets_vectorscope_logo_wav_size;
 

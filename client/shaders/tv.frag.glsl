@@ -33,8 +33,9 @@ const float ghostOffsetOpt = -0.005;
 const float ghostDivideStrengthOpt = 0.8;
 const float ghostSubtractStrengthOpt = 0.14;
 
-// Two-dimensional simplex noise, roughly -1 to 1, in its usual GLSL form: smooth along a row's
-// time axis, so the wobble glides instead of jittering, and cheap enough to run twice per pixel.
+// Simplex noise (values within about +-1) drives the wobble: it is smooth along a row's time
+// axis, so lines glide sideways instead of jittering, and cheap enough to run twice per pixel.
+// The common GLSL version, unchanged.
 vec3 mod289 (vec3 x) { return x - floor (x * (1.0 / 289.0)) * 289.0; }
 vec2 mod289 (vec2 x) { return x - floor (x * (1.0 / 289.0)) * 289.0; }
 vec3 permute (vec3 x) { return mod289 (((x * 34.0) + 1.0) * x); }
