@@ -29,7 +29,7 @@ SAN_ENV       = LUNAVERE_TEST_TMP=$(CURDIR)/$(1)/test-tmp \
                 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 # Tests that compare speeds mean nothing under a sanitizer's slowdown; `make asan` leaves them out,
 # and the check of the generated scene pictures, which `make asan` does not build (`make test` does).
-ASAN_FILTER  ?= -*NotSlowerThan*:Resources.SceneSetsAreCompleteAndDecode
+ASAN_FILTER  ?= -*NotSlowerThan*:*CostsATenthOfMusic:Resources.SceneSetsAreCompleteAndDecode
 # `make asan` runs one test suite per process, ASAN_JOBS at a time on one X server (most tests keep
 # one core busy); each process ends with its own leak check. ASAN_JOBS=1 runs them one by one.
 ASAN_JOBS    ?= $(JOBS)

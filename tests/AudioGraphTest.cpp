@@ -463,16 +463,18 @@ TEST (AudioGraph, SilenceThatHasRungOutRestsAndSoundReturnsAsIfProcessed)
 }
 
 // A block of silence that has rung out costs at most a tenth of a block of music, processBlock
-// and all, timed in this thread's CPU time, best of three.
+// and all: two chains, one playing music and one resting, timed in turn in this thread's CPU time,
+// best of five each.
 TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
 {
     for (const int scene : { 0, 1 })
     {
-        auto chain = SeededChain (scene, 1.0f, false);
+        auto playing = SeededChain (scene, 1.0f, false);
+        auto silent = SeededChain (scene, 1.0f, false);
         const auto music = Phrase (3);
         const auto blocks = music.getNumSamples() / kBlock;
         juce::AudioBuffer<float> buffer (2, kBlock);
-        const auto timeOf = [&] (bool loud) {
+        const auto timeOf = [&] (Chain& chain, bool loud) {
             const auto start = ThreadSeconds();
             for (int k = 0; k < blocks; ++k)
             {
@@ -480,22 +482,23 @@ TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
                 if (loud)
                     for (int c = 0; c < 2; ++c)
                         buffer.copyFrom (c, 0, music, c, k * kBlock, kBlock);
-                chain->Process (buffer);
+                chain.Process (buffer);
             }
             return ThreadSeconds() - start;
         };
 
-        auto musicSeconds = 1.0e9;
-        for (int run = 0; run < 3; ++run)
-            musicSeconds = std::min (musicSeconds, timeOf (true));
-        chain->Silence (static_cast<int> ((chain->Graph().GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0) * kSampleRate / kBlock));
-        const auto restedBefore = chain->Graph().GetRestedBlocks();
+        timeOf (*silent, true);
+        silent->Silence (static_cast<int> ((3.0 * silent->Graph().GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0) * kSampleRate / kBlock));
+        const auto restedBefore = silent->Graph().GetRestedBlocks();
         ASSERT_GT (restedBefore, 0u) << "scene " << scene << " never rested";
 
-        auto restSeconds = 1.0e9;
-        for (int run = 0; run < 3; ++run)
-            restSeconds = std::min (restSeconds, timeOf (false));
-        EXPECT_EQ (chain->Graph().GetRestedBlocks(), restedBefore + 3u * static_cast<std::uint64_t> (blocks));
+        auto musicSeconds = 1.0e9, restSeconds = 1.0e9;
+        for (int run = 0; run < 5; ++run)
+        {
+            musicSeconds = std::min (musicSeconds, timeOf (*playing, true));
+            restSeconds = std::min (restSeconds, timeOf (*silent, false));
+        }
+        EXPECT_EQ (silent->Graph().GetRestedBlocks(), restedBefore + 5u * static_cast<std::uint64_t> (blocks));
         EXPECT_LT (restSeconds, 0.1 * musicSeconds) << "scene " << scene << ": music " << musicSeconds << " s, rest " << restSeconds << " s";
         RecordProperty ("rest_fraction_scene_" + std::to_string (scene), std::to_string (restSeconds / musicSeconds));
     }

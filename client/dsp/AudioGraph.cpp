@@ -363,11 +363,11 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     phaser.tempo = tempo;
     tempoForTail.store (tempo, std::memory_order_relaxed);
 
-    UpdateSettings();
     const auto flushed = FlushAfterGap();
 
     // Silence that has rung out costs almost nothing: see Rest. Any sound, any setting that moves
-    // and any flush ends the rest at once; this block is then processed in full.
+    // and any flush ends the rest at once; this block is then processed in full. (At rest the
+    // settings records are those of the last processed block: nothing has moved since.)
     const auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
     const auto silentInput = SampleChecks::Peak (block) <= kRestLevel;
@@ -380,6 +380,7 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return;
     }
     resting = false;
+    UpdateSettings();
 
     ProcessPhaser (context);
     KeepFinite (context, [this] { phaser.ClearFilterState(); });

@@ -369,6 +369,40 @@ void BM_ProcessBlock (benchmark::State& state)
     ReportPerStereoFrame (state);
 }
 
+// Silence after the chain has rung out and rests: the processor's cost on an idle track.
+void BM_ProcessBlockRungOut (benchmark::State& state)
+{
+    ChainUnderTest chain (state.range (0));
+    chain.processor.setNonRealtime (true);
+    juce::MidiBuffer midi;
+    NoiseBlock noise;
+    juce::AudioBuffer<float> silence (2, kChainBlockSize);
+    for (int b = 0; b < 200; ++b)
+    {
+        noise.Refill();
+        chain.processor.processBlock (noise.buffer, midi);
+    }
+    // The tail is reported to -60 dB; the memory has to fall to -140 dB.
+    const auto rest = 3.0 * chain.processor.audioGraph.GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0;
+    for (int b = 0; b < static_cast<int> (rest * kChainSampleRate / kChainBlockSize); ++b)
+    {
+        silence.clear();
+        chain.processor.processBlock (silence, midi);
+    }
+    const auto step = [&]
+    {
+        silence.clear();
+        chain.processor.processBlock (silence, midi);
+        benchmark::ClobberMemory();
+    };
+    const auto restedBefore = chain.processor.audioGraph.GetRestedBlocks();
+    for (auto _ : state)
+        TimedBlock (step);
+    if (chain.processor.audioGraph.GetRestedBlocks() == restedBefore)
+        state.SkipWithError ("the chain never rested");
+    ReportPerStereoFrame (state);
+}
+
 // The processor as a host with small buffers drives it: 512 frames as blocks of range (1)
 // samples, prepared for that size (the per-block work, spread over fewer frames).
 void BM_ProcessBlockIn (benchmark::State& state)
@@ -455,6 +489,7 @@ BENCHMARK (BM_MultibandCompressor)->Apply (Settings);
 BENCHMARK (BM_SoftModeFilter);
 BENCHMARK (BM_TvMetering);
 BENCHMARK (BM_ProcessBlock)->Apply (Settings);
+BENCHMARK (BM_ProcessBlockRungOut)->Apply (Settings);
 BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ { 0, 1 }, { 32, 512 } });
 BENCHMARK (BM_AudioGraph)->Apply (Settings);
 
