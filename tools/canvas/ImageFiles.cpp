@@ -11,7 +11,7 @@
 
 namespace art
 {
-void writeJpeg (const std::string& path, const Image& img, int quality, bool fullChroma)
+void writeJpeg (const std::string& path, const std::vector<unsigned char>& rgb, int width, int height, int quality, bool fullChroma)
 {
     FILE* f = std::fopen (path.c_str(), "wb");
     if (! f) throw std::runtime_error ("cannot write " + path);
@@ -20,8 +20,8 @@ void writeJpeg (const std::string& path, const Image& img, int quality, bool ful
     cinfo.err = jpeg_std_error (&jerr);
     jpeg_create_compress (&cinfo);
     jpeg_stdio_dest (&cinfo, f);
-    cinfo.image_width = (JDIMENSION) img.w;
-    cinfo.image_height = (JDIMENSION) img.h;
+    cinfo.image_width = (JDIMENSION) width;
+    cinfo.image_height = (JDIMENSION) height;
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults (&cinfo);
@@ -31,23 +31,28 @@ void writeJpeg (const std::string& path, const Image& img, int quality, bool ful
         for (int c = 0; c < 3; ++c)
             cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     jpeg_start_compress (&cinfo, TRUE);
-    std::vector<unsigned char> row ((size_t) img.w * 3);
     while (cinfo.next_scanline < cinfo.image_height)
     {
-        const int y = (int) cinfo.next_scanline;
-        for (int x = 0; x < img.w; ++x)
-        {
-            const float* p = img.px (x, y);
-            // Flatten onto black (everything written as JPEG is opaque anyway).
-            for (int c = 0; c < 3; ++c)
-                row[(size_t) x * 3 + (size_t) c] = (unsigned char) std::lround (clamp01 (p[c]) * 255.0f);
-        }
-        JSAMPROW rows[1] = { row.data() };
+        JSAMPROW rows[1] = { const_cast<unsigned char*> (&rgb[(size_t) cinfo.next_scanline * (size_t) width * 3]) };
         jpeg_write_scanlines (&cinfo, rows, 1);
     }
     jpeg_finish_compress (&cinfo);
     jpeg_destroy_compress (&cinfo);
     std::fclose (f);
+}
+
+void writeJpeg (const std::string& path, const Image& img, int quality, bool fullChroma)
+{
+    // Flatten onto black (everything written as JPEG is opaque anyway).
+    std::vector<unsigned char> rgb ((size_t) img.w * (size_t) img.h * 3);
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
+        {
+            const float* p = img.px (x, y);
+            for (int c = 0; c < 3; ++c)
+                rgb[((size_t) y * (size_t) img.w + (size_t) x) * 3 + (size_t) c] = (unsigned char) std::lround (clamp01 (p[c]) * 255.0f);
+        }
+    writeJpeg (path, rgb, img.w, img.h, quality, fullChroma);
 }
 
 void writePng (const std::string& path, const Image& img, PngFormat format)

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Image.h"
 
 namespace art
 {
-/** Baseline JPEG, flattened onto black, with optimised Huffman tables; fullChroma keeps the
-    colour at full resolution (no 4:2:0 subsampling). */
+/** Baseline JPEG of 8-bit RGB pixels (rows top to bottom, 3 bytes a pixel), with optimised
+    Huffman tables; fullChroma keeps the colour at full resolution (no 4:2:0 subsampling). */
+void writeJpeg (const std::string& path, const std::vector<unsigned char>& rgb, int width, int height, int quality,
+                bool fullChroma = false);
+
+/** The image as a JPEG as above, flattened onto black. */
 void writeJpeg (const std::string& path, const Image& img, int quality, bool fullChroma = false);
 
 enum class PngFormat { rgb8, rgba8, rgba16 };

@@ -32,24 +32,35 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <jpeglib.h>
+#include "Distance.h"
+#include "ImageFiles.h"
+#include "Maths.h"
+#include "Noise.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
+using art::clamp01;
+using art::fbm;
+using art::hash2;
+using art::kPi;
+using art::mix;
+using art::sdSegment;
+using art::smooth;
+
 constexpr int W = 320, H = 180, N = 25;          // painting resolution
 constexpr int OutW = 288, OutH = 162;            // stored: exactly a third of the TV picture (864 x 486)
 constexpr int kQuality = 74;   // both sets stay well under 300 MB
-constexpr float kPi = 3.14159265f;
 
 struct RGB
 {
@@ -58,57 +69,19 @@ struct RGB
     RGB operator+ (const RGB& o) const { return { r + o.r, g + o.g, b + o.b }; }
     RGB operator* (const RGB& o) const { return { r * o.r, g * o.g, b * o.b }; }
 };
-inline float clamp01 (float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float mix (float a, float b, float t) { return a + (b - a) * t; }
 inline RGB mix (const RGB& a, const RGB& b, float t) { return { mix (a.r, b.r, t), mix (a.g, b.g, t), mix (a.b, b.b, t) }; }
-inline float smooth (float e0, float e1, float x)
+/** 0xRRGGBB. */
+inline RGB hex (uint32_t rgb)
 {
-    const float t = clamp01 ((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
+    const art::Col c = art::hex (0xff000000U | rgb);
+    return { c.r, c.g, c.b };
 }
-inline RGB hex (unsigned v) { return { ((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f }; }
 inline RGB screen (const RGB& a, const RGB& b) { return { 1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b) }; }
 inline float luma (const RGB& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 inline RGB saturate (const RGB& c, float k)
 {
     const float l = luma (c);
     return { l + (c.r - l) * k, l + (c.g - l) * k, l + (c.b - l) * k };
-}
-
-// Noise ---------------------------------------------------------------------------------------
-inline unsigned hash32 (unsigned x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-inline float hash2 (int x, int y, unsigned seed)
-{
-    return float (hash32 ((unsigned) x * 0x9E3779B1U ^ hash32 ((unsigned) y + seed * 0x85EBCA77U)) & 0xffffff) / float (0xffffff);
-}
-inline float vnoise (float x, float y, unsigned seed)
-{
-    const int x0 = (int) std::floor (x), y0 = (int) std::floor (y);
-    float fx = x - (float) x0, fy = y - (float) y0;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    return mix (mix (hash2 (x0, y0, seed), hash2 (x0 + 1, y0, seed), fx), mix (hash2 (x0, y0 + 1, seed), hash2 (x0 + 1, y0 + 1, seed), fx), fy);
-}
-inline float fbm (float x, float y, int octaves, unsigned seed)
-{
-    float s = 0, a = 0.5f, n = 0;
-    for (int i = 0; i < octaves; ++i)
-    {
-        s += vnoise (x, y, seed + (unsigned) i * 31) * a;
-        n += a;
-        x = x * 2.07f + 3.1f;
-        y = y * 2.07f - 1.3f;
-        a *= 0.5f;
-    }
-    return s / n;
 }
 
 using Field = std::vector<float>;
@@ -150,22 +123,16 @@ void blurField (Field& f, int r)
     }
 }
 
-inline float sdSegment (float px, float py, float ax, float ay, float bx, float by)
-{
-    const float dx = bx - ax, dy = by - ay;
-    const float h = clamp01 (((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy + 1e-9f));
-    return std::hypot (px - ax - dx * h, py - ay - dy * h);
-}
-
 struct Picture
 {
     std::vector<RGB> px = std::vector<RGB> ((size_t) W * H);
     RGB& at (int x, int y) { return px[(size_t) y * W + (size_t) x]; }
 };
 
-bool writeJpeg (const std::string& path, const Picture& pic, int quality)
+/** Area-averages the painting down to the stored size, quantises it and writes it as a JPEG,
+    through a temporary file so that an interrupted run leaves no half-written picture. */
+void writePicture (const std::string& path, const Picture& pic)
 {
-    // Area-average the painting down to the stored size, then quantise.
     std::vector<unsigned char> rgb ((size_t) OutW * OutH * 3);
     const float sx = (float) W / OutW, sy = (float) H / OutH;
     for (int oy = 0; oy < OutH; ++oy)
@@ -194,30 +161,17 @@ bool writeJpeg (const std::string& path, const Picture& pic, int quality)
             rgb[i * 3 + 2] = (unsigned char) std::lround (clamp01 (c.b + d) * 255);
         }
     const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen (tmp.c_str(), "wb");
-    if (! f) return false;
-    jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error (&jerr);
-    jpeg_create_compress (&cinfo);
-    jpeg_stdio_dest (&cinfo, f);
-    cinfo.image_width = OutW;
-    cinfo.image_height = OutH;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults (&cinfo);
-    jpeg_set_quality (&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;
-    jpeg_start_compress (&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height)
+    try
     {
-        JSAMPROW row = &rgb[(size_t) cinfo.next_scanline * OutW * 3];
-        jpeg_write_scanlines (&cinfo, &row, 1);
+        art::writeJpeg (tmp, rgb, OutW, OutH, kQuality);
+        fs::rename (tmp, path);
     }
-    jpeg_finish_compress (&cinfo);
-    jpeg_destroy_compress (&cinfo);
-    const bool ok = std::fclose (f) == 0;
-    return ok && std::rename (tmp.c_str(), path.c_str()) == 0;
+    catch (...)
+    {
+        std::error_code ignored;
+        if (fs::is_regular_file (tmp, ignored)) fs::remove (tmp, ignored);
+        throw;
+    }
 }
 
 inline float t (int index) { return (float) index / (float) (N - 1); }
@@ -814,9 +768,6 @@ int main (int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     const std::string folders[2] = { out + "/frames_pool", out + "/frames_jungle" };
     const std::string prefixes[2] = { "pool_", "jungle_" };
-    fs::create_directories (folders[0]);
-    fs::create_directories (folders[1]);
-
     std::vector<Job> jobs;
     for (int s = 0; s < 2; ++s)
     {
@@ -832,6 +783,23 @@ int main (int argc, char** argv)
 
     if (limit > 0 && jobs.size() > limit) jobs.resize (limit); // for timing runs
 
+    // A picture that cannot be written stops the run with its name and a failing exit code: the
+    // build must not go on with an incomplete set.
+    std::atomic<bool> failed { false };
+    auto fail = [&] (const std::exception& e) {
+        if (! failed.exchange (true)) std::fprintf (stderr, "lunavere-scenes: %s\n", e.what());
+    };
+    try
+    {
+        fs::create_directories (folders[0]);
+        fs::create_directories (folders[1]);
+    }
+    catch (const std::exception& e)
+    {
+        fail (e);
+        return 1;
+    }
+
     // The layer tables of both scenes are built once, in parallel.
     std::unique_ptr<Pool> pool;
     std::unique_ptr<Jungle> jungle;
@@ -842,25 +810,32 @@ int main (int argc, char** argv)
     }
 
     std::atomic<size_t> next { 0 };
-    std::atomic<bool> failed { false };
     auto worker = [&] {
         Picture pic;
-        for (size_t k = next++; k < jobs.size(); k = next++)
+        for (size_t k = next++; k < jobs.size() && ! failed; k = next++)
         {
             const Job& j = jobs[k];
             if (j.scene == 0) pool->render (j.a, j.b, j.c, pic);
             else jungle->render (j.a, j.b, j.c, pic);
             const std::string name = folders[j.scene] + "/" + prefixes[j.scene] + std::to_string (j.a) + "_" + std::to_string (j.b) + "_"
                                      + std::to_string (j.c) + ".jpg";
-            if (! writeJpeg (name, pic, kQuality)) failed = true;
+            try
+            {
+                writePicture (name, pic);
+            }
+            catch (const std::exception& e)
+            {
+                fail (e);
+            }
         }
     };
     std::vector<std::thread> pool_threads;
     for (int i = 1; i < threads; ++i) pool_threads.emplace_back (worker);
     worker();
     for (auto& t : pool_threads) t.join();
+    if (failed) return 1;
 
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::printf ("lunavere-scenes: %zu pictures (%dx%d) in %.1f s with %d threads\n", jobs.size(), OutW, OutH, seconds, threads);
-    return failed ? 1 : 0;
+    return 0;
 }
