@@ -2,47 +2,38 @@
 
 namespace art
 {
-void boxBlurH (Mask& m, int r)
+namespace
+{
+/** One pass of a running box of 2r + 1 samples along every row (alongRows) or every column of
+    the mask, edges extended. */
+template <bool alongRows>
+void boxBlur (Mask& m, int r)
 {
     if (r < 1) return;
-    std::vector<float> row ((size_t) m.w);
-    for (int y = 0; y < m.h; ++y)
+    const int lines = alongRows ? m.h : m.w, length = alongRows ? m.w : m.h;
+    auto get = [&] (int line, int i) { return alongRows ? m.get (i, line) : m.get (line, i); };
+    std::vector<float> out ((size_t) length);
+    for (int line = 0; line < lines; ++line)
     {
         float acc = 0;
-        for (int x = -r; x <= r; ++x) acc += m.get (x, y);
-        for (int x = 0; x < m.w; ++x)
+        for (int i = -r; i <= r; ++i) acc += get (line, i);
+        for (int i = 0; i < length; ++i)
         {
-            row[(size_t) x] = acc / float (2 * r + 1);
-            acc += m.get (x + r + 1, y) - m.get (x - r, y);
+            out[(size_t) i] = acc / float (2 * r + 1);
+            acc += get (line, i + r + 1) - get (line, i - r);
         }
-        std::copy (row.begin(), row.end(), m.v.begin() + (ptrdiff_t) y * m.w);
+        for (int i = 0; i < length; ++i) (alongRows ? m.at (i, line) : m.at (line, i)) = out[(size_t) i];
     }
 }
-
-void boxBlurV (Mask& m, int r)
-{
-    if (r < 1) return;
-    std::vector<float> col ((size_t) m.h);
-    for (int x = 0; x < m.w; ++x)
-    {
-        float acc = 0;
-        for (int y = -r; y <= r; ++y) acc += m.get (x, y);
-        for (int y = 0; y < m.h; ++y)
-        {
-            col[(size_t) y] = acc / float (2 * r + 1);
-            acc += m.get (x, y + r + 1) - m.get (x, y - r);
-        }
-        for (int y = 0; y < m.h; ++y) m.at (x, y) = col[(size_t) y];
-    }
-}
+} // namespace
 
 void blur (Mask& m, float radius)
 {
     const int r = std::max (1, (int) std::lround (radius / 1.7f));
     for (int i = 0; i < 3; ++i)
     {
-        boxBlurH (m, r);
-        boxBlurV (m, r);
+        boxBlur<true> (m, r);
+        boxBlur<false> (m, r);
     }
 }
 } // namespace art

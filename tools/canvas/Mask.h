@@ -35,8 +35,7 @@ struct Mask
     }
 };
 
-/** Three box blurs approximate a Gaussian of standard deviation about radius / 1.7. */
-void boxBlurH (Mask& m, int r);
-void boxBlurV (Mask& m, int r);
+/** Blurs the mask with a Gaussian of standard deviation about radius / 1.7 (pixels),
+    approximated by three box blurs along the rows and the columns. */
 void blur (Mask& m, float radius);
 } // namespace art
