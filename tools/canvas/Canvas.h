@@ -13,3 +13,4 @@
 #include "Mask.h"
 #include "Maths.h"
 #include "Noise.h"
+#include "OutputFile.h"

@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include <csetjmp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,17 +10,52 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "OutputFile.h"
+
 namespace art
 {
+namespace
+{
+// Both libraries report an error through a handler that must not return (libjpeg's default one
+// ends the program). Ours keep the message and jump back to the setjmp of the call, which
+// releases the encoder and throws; no C++ object is created between that setjmp and the jump.
+constexpr size_t kMessageSize = JMSG_LENGTH_MAX;
+
+struct JpegErrorTrap
+{
+    jpeg_error_mgr manager {}; // first: libjpeg hands its address back to the handler
+    std::jmp_buf jump {};
+    char message[kMessageSize] {};
+};
+
+[[noreturn]] void onJpegError (j_common_ptr cinfo)
+{
+    auto* trap = reinterpret_cast<JpegErrorTrap*> (cinfo->err);
+    (*cinfo->err->format_message) (cinfo, trap->message);
+    std::longjmp (trap->jump, 1);
+}
+
+[[noreturn]] void onPngError (png_structp png, png_const_charp message)
+{
+    std::snprintf (static_cast<char*> (png_get_error_ptr (png)), kMessageSize, "%s", message);
+    png_longjmp (png, 1);
+}
+} // namespace
+
 void writeJpeg (const std::string& path, const std::vector<unsigned char>& rgb, int width, int height, int quality, bool fullChroma)
 {
-    FILE* f = std::fopen (path.c_str(), "wb");
-    if (! f) throw std::runtime_error ("cannot write " + path);
+    OutputFile file (path);
     jpeg_compress_struct cinfo {};
-    jpeg_error_mgr jerr {};
-    cinfo.err = jpeg_std_error (&jerr);
+    JpegErrorTrap trap;
+    cinfo.err = jpeg_std_error (&trap.manager);
+    trap.manager.error_exit = onJpegError;
+    if (setjmp (trap.jump) != 0)
+    {
+        jpeg_destroy_compress (&cinfo);
+        file.fail (trap.message);
+    }
     jpeg_create_compress (&cinfo);
-    jpeg_stdio_dest (&cinfo, f);
+    jpeg_stdio_dest (&cinfo, file.stream());
     cinfo.image_width = (JDIMENSION) width;
     cinfo.image_height = (JDIMENSION) height;
     cinfo.input_components = 3;
@@ -38,7 +74,7 @@ void writeJpeg (const std::string& path, const std::vector<unsigned char>& rgb, 
     }
     jpeg_finish_compress (&cinfo);
     jpeg_destroy_compress (&cinfo);
-    std::fclose (f);
+    file.close();
 }
 
 void writeJpeg (const std::string& path, const Image& img, int quality, bool fullChroma)
@@ -58,18 +94,27 @@ void writeJpeg (const std::string& path, const Image& img, int quality, bool ful
 void writePng (const std::string& path, const Image& img, PngFormat format)
 {
     const bool alpha = format != PngFormat::rgb8, rgba16 = format == PngFormat::rgba16;
-    FILE* f = std::fopen (path.c_str(), "wb");
-    if (! f) throw std::runtime_error ("cannot write " + path);
-    png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct (png);
-    if (setjmp (png_jmpbuf (png))) throw std::runtime_error ("png error " + path);
-    png_init_io (png, f);
+    OutputFile file (path);
+    std::vector<unsigned char> row ((size_t) img.w * (rgba16 ? 8 : (alpha ? 4 : 3)));
+    char message[kMessageSize] = "out of memory";
+    png_structp png = png_create_write_struct (PNG_LIBPNG_VER_STRING, message, onPngError, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct (png) : nullptr;
+    if (info == nullptr)
+    {
+        png_destroy_write_struct (&png, nullptr);
+        file.fail (message);
+    }
+    if (setjmp (png_jmpbuf (png)) != 0)
+    {
+        png_destroy_write_struct (&png, &info);
+        file.fail (message);
+    }
+    png_init_io (png, file.stream());
     png_set_compression_level (png, 9);
     png_set_IHDR (png, info, (png_uint_32) img.w, (png_uint_32) img.h, rgba16 ? 16 : 8,
                   alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info (png, info);
-    std::vector<unsigned char> row ((size_t) img.w * (rgba16 ? 8 : (alpha ? 4 : 3)));
     for (int y = 0; y < img.h; ++y)
     {
         for (int x = 0; x < img.w; ++x)
@@ -104,7 +149,7 @@ void writePng (const std::string& path, const Image& img, PngFormat format)
     }
     png_write_end (png, nullptr);
     png_destroy_write_struct (&png, &info);
-    std::fclose (f);
+    file.close();
 }
 
 Image readImage (const std::string& path)

@@ -1,4 +1,5 @@
-// The painter's pictures as files: JPEG and PNG output, JPEG or PNG input.
+// The painter's pictures as files: JPEG and PNG output, JPEG or PNG input. A file that cannot
+// be written whole throws std::runtime_error "cannot write <path>: <reason>".
 #pragma once
 
 #include <string>
