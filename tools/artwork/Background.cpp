@@ -74,7 +74,7 @@ Image renderBackground()
         if (y < 1.5f) c = c * 1.1f;
         return c;
     });
-    s.shade (0, 46, 1920, 52, [&] (float x, float y) {
+    s.shade (0, 46, 1920, 52, [&] (float, float y) {
         const float v = (y - 46) / 6;
         return ramp ({ kSunset[1], kSunset[2], kSunset[3], kSunset[4] }, v) * 0.85f;
     });

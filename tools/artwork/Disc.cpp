@@ -16,7 +16,7 @@ Col discColour (float x, float y, float cx, float cy, float R, float spin)
     const float c = cover (r - R) * (1.0f - cover (r - R * 0.075f));
     if (c <= 0) return { 0, 0, 0, 0 };
     const float theta = std::atan2 (dy, dx);
-    const float u = dx / R, v = dy / R;
+    const float v = dy / R;
     if (r > R * 0.40f)
     {
         // Data area: silver with a rainbow interference sheen that depends on the angle.
