@@ -1,6 +1,6 @@
 # The television's scene pictures (15625 JPEGs per scene) are painted at build time by
-# tools/scenes/ScenePictures.cpp into ${LUNAVERE_SCENE_PICTURES_DIR}, then hard-linked into the
-# resources folder of every built plug-in bundle, where GetResourcesDirectory() finds them:
+# tools/scenes (the program is ScenePictures.cpp, with a unit per scene) into
+# ${LUNAVERE_SCENE_PICTURES_DIR}, then hard-linked into the resources folder of every built plug-in bundle, where GetResourcesDirectory() finds them:
 #   VST3        Lunavere.vst3/Contents/Resources/frames_*
 #   LV2         Lunavere.lv2/Resources/frames_*
 #   Standalone  Resources/frames_* beside the program
@@ -10,7 +10,8 @@
 
 find_package(Threads REQUIRED)
 
-add_executable(lunavere-scenes ${CMAKE_CURRENT_SOURCE_DIR}/tools/scenes/ScenePictures.cpp)
+file(GLOB LUNAVERE_SCENES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/scenes/*.cpp)
+add_executable(lunavere-scenes ${LUNAVERE_SCENES_SOURCES})
 target_link_libraries(lunavere-scenes PRIVATE lunavere_canvas Threads::Threads)
 set_target_properties(lunavere-scenes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_CONFIGURATION_TYPES)
