@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -8,28 +9,9 @@
 /** Cheap whole-block checks used to keep non-finite samples (NaN, infinity) out of the chain. */
 namespace SampleChecks
 {
-/** True when every sample of the block is finite. Integer operations only, so the loop
-    vectorises: a sample is non-finite exactly when all its exponent bits are set. */
-inline bool AllFinite (const juce::dsp::AudioBlock<float>& block) noexcept
-{
-    constexpr std::uint32_t kExponentBits = 0x7f800000u;
-    std::uint32_t largestExponent = 0;
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        const auto* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            largestExponent = std::max (largestExponent, bits & kExponentBits);
-        }
-    }
-    return largestExponent != kExponentBits;
-}
-
-/** The largest magnitude in the block, compared as bits so that the loop vectorises; a NaN
-    anywhere gives a NaN, which no level is above. */
-inline float Peak (const juce::dsp::AudioBlock<float>& block) noexcept
+/** The largest magnitude in the block, as the bits of a float (sign cleared). Integer operations
+    only, so the loop vectorises; a NaN or infinity anywhere gives at least the bits of infinity. */
+inline std::uint32_t LargestMagnitudeBits (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     std::uint32_t largest = 0;
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
@@ -42,6 +24,20 @@ inline float Peak (const juce::dsp::AudioBlock<float>& block) noexcept
             largest = std::max (largest, bits & 0x7fffffffu);
         }
     }
+    return largest;
+}
+
+/** True when every sample of the block is finite: a sample is non-finite exactly when all its
+    exponent bits are set, which makes its magnitude bits at least those of infinity. */
+inline bool AllFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    return LargestMagnitudeBits (block) < 0x7f800000u;
+}
+
+/** The largest magnitude in the block; a NaN anywhere gives a NaN, which no level is above. */
+inline float Peak (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto largest = LargestMagnitudeBits (block);
     float peak;
     std::memcpy (&peak, &largest, sizeof (peak));
     return peak;
