@@ -47,9 +47,16 @@ float ScopePeakOf (const juce::dsp::AudioBlock<float>& block) noexcept
 
 float RmsDb (const float* samples, int n) noexcept
 {
-    double sumOfSquares = 0.0;
-    for (int i = 0; i < n; ++i)
-        sumOfSquares += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    // Four running sums, so that the additions do not wait for one another (a meter reading has
+    // no use for the one order of additions).
+    double sums[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += static_cast<double> (samples[i + k]) * static_cast<double> (samples[i + k]);
+    for (; i < n; ++i)
+        sums[0] += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    const auto sumOfSquares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
 
     const auto rms = std::sqrt (sumOfSquares / n);
     if (! (rms > 0.0))
