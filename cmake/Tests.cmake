@@ -2,9 +2,15 @@
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 
-file(GLOB LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+# The suite mirrors client/: tests/<folder>/ holds the tests of client/<folder>/, tests/host the
+# host-facing ones (block patterns, concurrent calls, damaged states, the offline render tool),
+# and tests/support the harnesses, signals and main() they share.
+set(LUNAVERE_TEST_FOLDERS core dsp parameters processor editor tv resources host support)
+set(LUNAVERE_TEST_GLOBS)
+foreach(folder ${LUNAVERE_TEST_FOLDERS})
+    list(APPEND LUNAVERE_TEST_GLOBS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp)
+endforeach()
+file(GLOB LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS ${LUNAVERE_TEST_GLOBS})
 add_executable(lunavere_tests ${LUNAVERE_TEST_SOURCES})
 lunavere_link_core(lunavere_tests)
 target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock)

@@ -1,7 +1,7 @@
 // Saved states from damaged projects, as the state fuzzer found them: whatever the bytes,
 // restoring them must neither break the plug-in nor read outside the blob. The AddressSanitizer
 // job (`make asan`) is what catches the out-of-bounds reads. (The hand-made malformed blobs are a
-// table in StateTest.cpp.)
+// table in processor/StateTest.cpp.)
 
 #include <gtest/gtest.h>
 
