@@ -10,6 +10,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -73,12 +74,7 @@ struct Harness
         return bad == -1;
     }
 
-    void FillNoise (float amplitude)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < kBlock; ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    }
+    void FillNoise (float amplitude) { FillWithNoise (buffer, random, amplitude); }
 
     /** Blocks of silence; the largest peak of their output. */
     float Silence (int blocks)
