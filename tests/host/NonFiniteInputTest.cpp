@@ -46,11 +46,6 @@ int FirstNonFinite (const juce::AudioBuffer<float>& buffer)
 }
 
 /** Peak of the block, assuming it is finite. */
-float Peak (const juce::AudioBuffer<float>& buffer)
-{
-    return buffer.getMagnitude (0, buffer.getNumSamples());
-}
-
 struct Harness
 {
     Harness (int scene, int delayMode)

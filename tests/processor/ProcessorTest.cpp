@@ -249,11 +249,6 @@ void Fill (juce::AudioBuffer<float>& buffer, juce::Random& random, bool noisy)
             buffer.setSample (ch, i, noisy ? 0.5f * (random.nextFloat() - 0.5f) : 0.0f);
 }
 
-float Peak (const juce::AudioBuffer<float>& buffer)
-{
-    return buffer.getMagnitude (0, buffer.getNumSamples());
-}
-
 /** The default chain rendered offline (reverb draws seeded, so renders compare sample by sample):
     half a second of noise, then silence for the echoes and the reverb. The host reports
     `firstTempo` (0: no tempo) while the noise plays and 120 BPM after it. */
