@@ -71,15 +71,10 @@ target_compile_definitions(lunavere_resources PRIVATE $<TARGET_PROPERTY:Lunavere
 set_target_properties(lunavere_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # Preview of the window made from the artwork (not part of the plug-in; see tools/preview).
-find_package(JPEG)
-find_package(PNG)
-find_package(Freetype)
-if(JPEG_FOUND AND PNG_FOUND AND FREETYPE_FOUND)
-    add_executable(lunavere-preview EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/preview/Preview.cpp)
-    target_include_directories(lunavere-preview PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/artwork)
-    target_link_libraries(lunavere-preview PRIVATE JPEG::JPEG PNG::PNG Freetype::Freetype)
-    target_compile_definitions(lunavere-preview PRIVATE
-        LUNAVERE_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-        LUNAVERE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    set_target_properties(lunavere-preview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-endif()
+add_executable(lunavere-preview EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/preview/Preview.cpp)
+target_include_directories(lunavere-preview PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/artwork)
+target_link_libraries(lunavere-preview PRIVATE lunavere_canvas)
+target_compile_definitions(lunavere-preview PRIVATE
+    LUNAVERE_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    LUNAVERE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+set_target_properties(lunavere-preview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

@@ -1,17 +1,18 @@
 # The television's scene pictures (15625 JPEGs per scene) are painted at build time by
-# tools/scenes/ScenePictures.cpp into ${LUNAVERE_SCENE_PICTURES_DIR}, then hard-linked into the
-# resources folder of every built plug-in bundle, where GetResourcesDirectory() finds them:
+# tools/scenes (the program is ScenePictures.cpp, with a unit per scene) into
+# ${LUNAVERE_SCENE_PICTURES_DIR}, then hard-linked into the resources folder of every built plug-in bundle, where GetResourcesDirectory() finds them:
 #   VST3        Lunavere.vst3/Contents/Resources/frames_*
 #   LV2         Lunavere.lv2/Resources/frames_*
 #   Standalone  Resources/frames_* beside the program
 #   (macOS bundles: <bundle>/Contents/Resources/frames_*)
-# The pictures are painted again only when the generator changes (the stamp depends on it).
+# The pictures are painted again only when the generator or the canvas it paints with changes
+# (the stamp depends on the generator, which links the canvas).
 
-find_package(JPEG REQUIRED)
 find_package(Threads REQUIRED)
 
-add_executable(lunavere-scenes ${CMAKE_CURRENT_SOURCE_DIR}/tools/scenes/ScenePictures.cpp)
-target_link_libraries(lunavere-scenes PRIVATE JPEG::JPEG Threads::Threads)
+file(GLOB LUNAVERE_SCENES_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/scenes/*.cpp)
+add_executable(lunavere-scenes ${LUNAVERE_SCENES_SOURCES})
+target_link_libraries(lunavere-scenes PRIVATE lunavere_canvas Threads::Threads)
 set_target_properties(lunavere-scenes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_CONFIGURATION_TYPES)
     # Painting 31250 pictures needs an optimised generator even in a Debug build tree.

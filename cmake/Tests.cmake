@@ -13,14 +13,16 @@ endforeach()
 file(GLOB LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS ${LUNAVERE_TEST_GLOBS})
 add_executable(lunavere_tests ${LUNAVERE_TEST_SOURCES})
 lunavere_link_core(lunavere_tests)
-target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock)
+target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock lunavere_canvas)
 target_include_directories(lunavere_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 target_compile_definitions(lunavere_tests PRIVATE
     LUNAVERE_RENDER_BINARY="$<TARGET_FILE:lunavere-render>"
+    LUNAVERE_SCENES_BINARY="$<TARGET_FILE:lunavere-scenes>"
+    LUNAVERE_LOGO_SOUND_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tools/logo-sound/make_logo_wav.py"
     LUNAVERE_FUZZ_CORPUS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/corpus"
     LUNAVERE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 set_target_properties(lunavere_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-add_dependencies(lunavere_tests lunavere-render)
+add_dependencies(lunavere_tests lunavere-render lunavere-scenes)
 
 include(GoogleTest)
 gtest_discover_tests(lunavere_tests

@@ -15,8 +15,10 @@ mkdir -p "$WORK" "$OUT"
 FONT_CACHE=$("$ROOT/scripts/fetch-fonts.sh" --cache)
 SCP_TTF="$FONT_CACHE/source-code-pro-2.42.0/package/TTF"
 
-g++ -std=c++20 -O2 -Wall -Wextra -I"$ROOT/tools/artwork" $(pkg-config --cflags freetype2) \
-    "$ROOT/tools/artwork/RenderArtwork.cpp" -o "$WORK/render-artwork" \
+# The renderer and the painter it draws with (tools/canvas, the library lunavere_canvas in the
+# CMake build), compiled here so that no configured build is needed.
+g++ -std=c++20 -O2 -Wall -Wextra -I"$ROOT/tools/canvas" -I"$ROOT/tools/artwork" $(pkg-config --cflags freetype2) \
+    "$ROOT"/tools/canvas/*.cpp "$ROOT"/tools/artwork/*.cpp -o "$WORK/render-artwork" \
     $(pkg-config --libs freetype2) -ljpeg -lpng -lpthread
 
 "$WORK/render-artwork" "$OUT" "$SCP_TTF"

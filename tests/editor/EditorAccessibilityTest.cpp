@@ -27,8 +27,35 @@ struct EditorAccess : ::testing::Test
 
     void Key (const juce::KeyPress& key)
     {
-        editor->getPeer()->handleKeyPress (key);
+        // A key moves the focus only while the window has the display's input focus, which the
+        // windows of other tests on the same display take too: take it back first.
+        auto* peer = editor->getPeer();
+        for (int attempt = 0; attempt < 300 && ! peer->isFocused(); ++attempt)
+        {
+            peer->grabFocus();
+            DeliverPendingMessages();
+            if (! peer->isFocused())
+                juce::Thread::sleep (10);
+        }
+        peer->handleKeyPress (key);
         DeliverPendingMessages(); // buttons click asynchronously
+    }
+
+    // Keyboard focus for c. A component only takes it while its window has the display's input
+    // focus, and the windows of other tests running at the same time on the same display take
+    // that too: ask again until c has it.
+    static void Focus (juce::Component& c)
+    {
+        for (int attempt = 0; attempt < 300 && ! c.hasKeyboardFocus (false); ++attempt)
+        {
+            if (auto* peer = c.getPeer(); peer != nullptr && ! peer->isFocused())
+                peer->grabFocus();
+            c.grabKeyboardFocus();
+            DeliverPendingMessages();
+            if (! c.hasKeyboardFocus (false))
+                juce::Thread::sleep (10);
+        }
+        ASSERT_TRUE (c.hasKeyboardFocus (false)) << "no keyboard focus for " << c.getTitle();
     }
 
     juce::Slider& Dial (int i) { return editor->GetDials().GetDial (i); }
@@ -194,37 +221,37 @@ TEST_F (EditorAccess, KeysMoveDialsPressButtonsAndOpenTheSceneMenu)
     // Dials: an arrow is a hundredth of a continuous range, a page a tenth.
     SetParameter (*harness.processor, "d_wet_level", 0.5f);
     DeliverPendingMessages();
-    Dial (8).grabKeyboardFocus();
+    Focus (Dial (8));
     Key (juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_NEAR (harness.Parameter ("d_wet_level"), 0.51f, 1e-6f);
     Key (juce::KeyPress (juce::KeyPress::pageDownKey));
     EXPECT_NEAR (harness.Parameter ("d_wet_level"), 0.41f, 1e-6f);
-    Dial (7).grabKeyboardFocus();
+    Focus (Dial (7));
     Key (juce::KeyPress (juce::KeyPress::pageUpKey)); // the trim: a tenth of 24 dB
     EXPECT_NEAR (harness.Parameter ("trim"), 2.4f, 1e-5f);
     // A stepped range moves by its step: eighths of a bar on the synced length.
     SetParameter (*harness.processor, "d_length_synced", 0.5f);
     DeliverPendingMessages();
-    Dial (3).grabKeyboardFocus();
+    Focus (Dial (3));
     Key (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_FLOAT_EQ (harness.Parameter ("d_length_synced"), 0.375f);
     Key (juce::KeyPress (juce::KeyPress::pageUpKey));
     EXPECT_FLOAT_EQ (harness.Parameter ("d_length_synced"), 0.5f);
 
     // Buttons: Return and Space both press.
-    Button (0).grabKeyboardFocus();
+    Focus (Button (0));
     Key (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (harness.Parameter ("r_bypass"), 1.0f);
     Key (juce::KeyPress (juce::KeyPress::spaceKey));
     EXPECT_EQ (harness.Parameter ("r_bypass"), 0.0f);
-    Button (11).grabKeyboardFocus();
+    Focus (Button (11));
     Key (juce::KeyPress (juce::KeyPress::spaceKey));
     EXPECT_EQ (harness.Parameter ("d_mode"), 3.0f);
 
     // The scene: arrows do not switch it behind the disc's back; Return opens the menu, and the
     // next control tick ejects the disc as a click would.
     auto& combo = editor->GetSceneSelector().comboBox;
-    combo.grabKeyboardFocus();
+    Focus (combo);
     Key (juce::KeyPress (juce::KeyPress::downKey));
     EXPECT_EQ (harness.Parameter ("scene_select"), 0.0f);
     Key (juce::KeyPress (juce::KeyPress::returnKey));

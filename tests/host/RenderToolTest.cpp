@@ -2,27 +2,16 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/ChildRun.h"
+
 // Drives the lunavere-render binary as a user would, through its command line.
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run Render (const juce::StringArray& arguments)
+ChildRun Render (const juce::StringArray& arguments)
 {
     juce::StringArray command { LUNAVERE_RENDER_BINARY };
     command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    Run run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = static_cast<int> (process.getExitCode());
-    return run;
+    return RunChild (command);
 }
 
 class RenderTool : public ::testing::Test

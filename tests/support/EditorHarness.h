@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +34,15 @@ struct EditorHarness
         processor = std::make_unique<AudioPluginAudioProcessor>();
     }
 
-    ~EditorHarness() { Close(); }
+    ~EditorHarness()
+    {
+        Close();
+        if (holdsDisplay && --DisplayUsers() == 0)
+        {
+            ::close (DisplayLock()); // releases the display for the next test process
+            DisplayLock() = -1;
+        }
+    }
 
     AudioPluginAudioProcessorEditor& Open()
     {
@@ -66,6 +80,7 @@ struct EditorHarness
             return false;
         if (editor == nullptr)
             return true;
+        LockDisplay();
         editor->addToDesktop (0);
         editor->setVisible (true);
         if (editor->getPeer() == nullptr)
@@ -105,4 +120,37 @@ struct EditorHarness
 
     std::unique_ptr<AudioPluginAudioProcessor> processor;
     std::unique_ptr<AudioPluginAudioProcessorEditor> editor;
+
+private:
+    /** Test processes that run at the same time share one X display, whose input focus and
+        pointer are one for all: a window that takes the focus or moves the pointer would steal
+        them from another test's window. Only one process at a time shows a window. */
+    /** Harnesses of one process share the lock. */
+    void LockDisplay()
+    {
+        if (std::exchange (holdsDisplay, true))
+            return;
+        if (DisplayUsers()++ > 0)
+            return;
+        const auto* display = std::getenv ("DISPLAY");
+        const auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("lunavere-tests-display" + juce::String (display != nullptr ? display : "").replaceCharacter (':', '-') + ".lock");
+        DisplayLock() = ::open (path.getFullPathName().toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (DisplayLock() >= 0)
+            ::flock (DisplayLock(), LOCK_EX);
+    }
+
+    static int& DisplayLock()
+    {
+        static int descriptor = -1;
+        return descriptor;
+    }
+
+    static int& DisplayUsers()
+    {
+        static int users = 0;
+        return users;
+    }
+
+    bool holdsDisplay = false;
 };

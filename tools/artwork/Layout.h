@@ -92,4 +92,8 @@ inline const Control& control (const std::string& name)
     static const Control none {};
     return none;
 }
+
+/** A rectangle on the 1920 x 1080 design, and that of a control by its name. */
+inline PixelRect designRect (const Fractions& f) { return place (f, 1920, 1080); }
+inline PixelRect designRect (const std::string& name) { return designRect (control (name).where); }
 } // namespace art

@@ -140,8 +140,12 @@ def main():
     body = b"WAVE" + header + junk + data + listchunk
     riff = b"RIFF" + struct.pack("<I", len(body)) + body
     assert riff.index(b"data") + 8 == DATA_OFFSET
-    with open(out, "wb") as f:
-        f.write(riff)
+    # A file that cannot be written whole is an error that names it (the asset is committed).
+    try:
+        with open(out, "wb") as f:
+            f.write(riff)
+    except OSError as e:
+        sys.exit("make_logo_wav: cannot write %s: %s" % (out, e.strerror or e))
     print("%s: %d bytes, %d frames, peak %.4f, data at byte %d"
           % (out, len(riff), FRAMES, peak * gain, DATA_OFFSET))
 

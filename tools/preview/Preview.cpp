@@ -12,6 +12,7 @@
 // Writes window-1920.png, window-864.png, window-1080.png, window-1348.png and contact sheets
 // of the dial, button, meter and disc frames, and of the scene pictures along each macro.
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -206,23 +207,31 @@ int main (int argc, char** argv)
         else if (key == "--scene") o.scene = std::stoi (v);
         else if (key == "--macros") std::sscanf (v.c_str(), "%d,%d,%d", &o.macros[0], &o.macros[1], &o.macros[2]);
     }
-    fs::create_directories (out);
-    Font font (assets + "/SourceCodeProRegular.ttf");
+    try
+    {
+        fs::create_directories (out);
+        Font font (assets + "/SourceCodeProRegular.ttf");
 
-    for (auto [w, h] : { std::pair { 1920, 1080 }, { 864, 486 }, { 1080, 608 }, { 1348, 758 } })
-    {
-        writePreview (out + "/window-" + std::to_string (w) + ".png", window (assets, o, w, h, font));
-        std::printf ("%s/window-%d.png\n", out.c_str(), w);
+        for (auto [w, h] : { std::pair { 1920, 1080 }, { 864, 486 }, { 1080, 608 }, { 1348, 758 } })
+        {
+            writePreview (out + "/window-" + std::to_string (w) + ".png", window (assets, o, w, h, font));
+            std::printf ("%s/window-%d.png\n", out.c_str(), w);
+        }
+        writePreview (out + "/dials.png", contact (assets, Kind::dial, 7));
+        writePreview (out + "/buttons.png", contact (assets, Kind::button, 4));
+        writePreview (out + "/eject.png", contact (assets, Kind::eject, 3));
+        writePreview (out + "/meters.png", contact (assets, Kind::meter, 6));
+        writePreview (out + "/disc.png", contact (assets, Kind::disc, 12));
+        if (! o.scenes.empty())
+        {
+            writePreview (out + "/scenes-pool.png", sceneContact (o.scenes, 0));
+            writePreview (out + "/scenes-jungle.png", sceneContact (o.scenes, 1));
+        }
     }
-    writePreview (out + "/dials.png", contact (assets, Kind::dial, 7));
-    writePreview (out + "/buttons.png", contact (assets, Kind::button, 4));
-    writePreview (out + "/eject.png", contact (assets, Kind::eject, 3));
-    writePreview (out + "/meters.png", contact (assets, Kind::meter, 6));
-    writePreview (out + "/disc.png", contact (assets, Kind::disc, 12));
-    if (! o.scenes.empty())
+    catch (const std::exception& e)
     {
-        writePreview (out + "/scenes-pool.png", sceneContact (o.scenes, 0));
-        writePreview (out + "/scenes-jungle.png", sceneContact (o.scenes, 1));
+        std::fprintf (stderr, "lunavere-preview: %s\n", e.what());
+        return 1;
     }
     std::printf ("contact sheets in %s\n", out.c_str());
     return 0;

@@ -1,52 +1,15 @@
-// FreeType text for the artwork renderer: a line of text becomes a coverage mask that the
-// painter then colours, engraves or lights.
-#pragma once
+#include "Text.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
+#include <algorithm>
+#include <cmath>
 #include <mutex>
+#include <stdexcept>
 
-#include "Canvas.h"
+#include "Density.h"
 
 namespace art
 {
-class Font
-{
-public:
-    explicit Font (const std::string& path)
-    {
-        if (FT_Init_FreeType (&lib) != 0 || FT_New_Face (lib, path.c_str(), 0, &face) != 0)
-            throw std::runtime_error ("cannot load font " + path);
-    }
-    ~Font()
-    {
-        FT_Done_Face (face);
-        FT_Done_FreeType (lib);
-    }
-    Font (const Font&) = delete;
-    Font& operator= (const Font&) = delete;
-
-    FT_Face face = nullptr;
-
-private:
-    FT_Library lib = nullptr;
-};
-
-/** A rendered line: mask (output pixels) with the baseline at row `baseline` and the pen start at
-    column `origin`; `advance` is the pen's travel in design pixels. */
-struct TextLine
-{
-    Mask mask;
-    int baseline = 0;
-    int origin = 0;
-    float advance = 0;
-};
-
-/** Renders UTF-8 text (ASCII is enough here) at a size in design pixels, with extra spacing per
-    letter, rasterised at the current density(). Throws if any letter would not fit in the mask
-    (a cut-off letter is a fault of the measurement, not of the picture). */
-inline TextLine renderText (Font& font, const std::string& text, float designSizePx, float designTracking = 0.0f)
+TextLine renderText (Font& font, const std::string& text, float designSizePx, float designTracking)
 {
     const float sizePx = designSizePx * density(), tracking = designTracking * density();
     // FreeType faces are not thread-safe; frames may be painted on two threads.
@@ -107,11 +70,7 @@ inline TextLine renderText (Font& font, const std::string& text, float designSiz
     return line;
 }
 
-enum class Align { left, centre, right };
-
-/** Top-left corner (output pixels) of the mask when the text's pen starts (left), centres
-    (centre) or ends (right) at x, with the baseline at y (design pixels). */
-inline void placeText (const TextLine& line, float x, float y, Align align, int& ox, int& oy)
+void placeText (const TextLine& line, float x, float y, Align align, int& ox, int& oy)
 {
     float start = x;
     if (align == Align::centre) start = x - line.advance * 0.5f;
@@ -120,10 +79,7 @@ inline void placeText (const TextLine& line, float x, float y, Align align, int&
     oy = (int) std::lround (y * density()) - line.baseline;
 }
 
-/** Paints the mask (top-left at output pixel ox, oy) with a colour function of the image's
-    design coordinates. */
-inline void paintMask (Image& img, const Mask& m, int ox, int oy, const std::function<Col (float, float)>& colour,
-                       float opacity = 1.0f)
+void paintMask (Image& img, const Mask& m, int ox, int oy, const std::function<Col (float, float)>& colour, float opacity)
 {
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
@@ -135,9 +91,8 @@ inline void paintMask (Image& img, const Mask& m, int ox, int oy, const std::fun
         }
 }
 
-/** Text in design pixels (size, position, tracking) on an image whose origin is design (0, 0). */
-inline void drawText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align,
-                      Col colour, float tracking = 0.0f)
+void drawText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align, Col colour,
+               float tracking)
 {
     const TextLine line = renderText (font, text, sizePx, tracking);
     int ox, oy;
@@ -145,11 +100,8 @@ inline void drawText (Image& img, Font& font, const std::string& text, float siz
     paintMask (img, line.mask, ox, oy, [&] (float, float) { return colour; });
 }
 
-/** Letters cut into the panel and filled with paint: a dark lip along their top-left edges,
-    a faint light lip along their bottom-right edges (each one design pixel wide), then the
-    paint. */
-inline void engraveText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align,
-                         Col paint, float tracking = 0.0f)
+void engraveText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align, Col paint,
+                  float tracking)
 {
     const TextLine line = renderText (font, text, sizePx, tracking);
     int ox, oy;
