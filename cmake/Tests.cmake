@@ -2,15 +2,18 @@
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 
-# The suite mirrors client/: tests/<folder>/ holds the tests of client/<folder>/, tests/host the
-# host-facing ones (block patterns, concurrent calls, damaged states, the offline render tool),
-# and tests/support the harnesses, signals and main() they share.
-set(LUNAVERE_TEST_FOLDERS core dsp parameters processor editor tv resources host support)
-set(LUNAVERE_TEST_GLOBS)
-foreach(folder ${LUNAVERE_TEST_FOLDERS})
-    list(APPEND LUNAVERE_TEST_GLOBS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp)
+# The suite mirrors the code: tests/<folder>/ holds the tests of client/<folder>/, tests/tools
+# those of the programs in tools/, tests/host what a host does to the plug-in (block patterns,
+# calls from several threads, NaN input, damaged states), and tests/support the harnesses,
+# signals and main() they share. Every .cpp below tests/ is part of the suite except the state
+# fuzzer, which has its own main() (cmake/Fuzz.cmake).
+file(GLOB_RECURSE LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+list(FILTER LUNAVERE_TEST_SOURCES EXCLUDE REGEX "/tests/fuzz/")
+# A test written straight into tests/ (as before the folders) still builds, with a reminder.
+file(GLOB LUNAVERE_UNFILED_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+foreach(unfiled ${LUNAVERE_UNFILED_TESTS})
+    message(WARNING "${unfiled} belongs in the tests/ folder of the code it tests")
 endforeach()
-file(GLOB LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS ${LUNAVERE_TEST_GLOBS})
 add_executable(lunavere_tests ${LUNAVERE_TEST_SOURCES})
 lunavere_link_core(lunavere_tests)
 target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock lunavere_canvas)
