@@ -14,7 +14,9 @@ endif()
 juce_add_console_app(lunavere-hostcheck PRODUCT_NAME "lunavere-hostcheck")
 target_sources(lunavere-hostcheck PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/HostCheck.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/RealtimeProbe.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/RealtimeProbe.cpp
+    # The test suite's allocation counter: its malloc family, exported below, is the probe's.
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
 target_compile_definitions(lunavere-hostcheck PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
@@ -30,7 +32,8 @@ target_link_libraries(lunavere-hostcheck PRIVATE
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags
     ${CMAKE_DL_LIBS})
-# The probe's malloc and pthread_mutex_lock must be visible to the plug-in it loads with dlopen.
+# The allocation counter's malloc family and the probe's pthread_mutex_lock must be visible to the
+# plug-in it loads with dlopen.
 target_link_options(lunavere-hostcheck PRIVATE
     "LINKER:--export-dynamic-symbol=malloc,--export-dynamic-symbol=calloc,--export-dynamic-symbol=realloc"
     "LINKER:--export-dynamic-symbol=memalign,--export-dynamic-symbol=aligned_alloc,--export-dynamic-symbol=posix_memalign"

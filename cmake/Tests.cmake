@@ -2,9 +2,18 @@
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 
-file(GLOB LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
+# The suite mirrors the code: tests/<folder>/ holds the tests of client/<folder>/, tests/tools
+# those of the programs in tools/, tests/host what a host does to the plug-in (block patterns,
+# calls from several threads, NaN input, damaged states), and tests/support the harnesses,
+# signals and main() they share. Every .cpp below tests/ is part of the suite except the state
+# fuzzer, which has its own main() (cmake/Fuzz.cmake).
+file(GLOB_RECURSE LUNAVERE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+list(FILTER LUNAVERE_TEST_SOURCES EXCLUDE REGEX "/tests/fuzz/")
+# A test written straight into tests/ (as before the folders) still builds, with a reminder.
+file(GLOB LUNAVERE_UNFILED_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+foreach(unfiled ${LUNAVERE_UNFILED_TESTS})
+    message(WARNING "${unfiled} belongs in the tests/ folder of the code it tests")
+endforeach()
 add_executable(lunavere_tests ${LUNAVERE_TEST_SOURCES})
 lunavere_link_core(lunavere_tests)
 target_link_libraries(lunavere_tests PRIVATE GTest::gtest GTest::gmock lunavere_canvas)

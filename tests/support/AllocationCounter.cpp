@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -19,18 +20,27 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (cons
                                                          void (*onFree) (const volatile void*));
 #endif
 
-// Normally the test binary replaces the global allocation functions with counting forwarders to
-// glibc's allocator. The counters are plain thread-locals of the executable (no allocation on
-// first use).
+// Normally the executable replaces the global allocation functions with counting forwarders to
+// glibc's allocator. The counters are plain thread-locals of the executable (initial-exec TLS: no
+// allocation on first use).
 namespace
 {
 thread_local long allocationCount = 0;
 thread_local int armedDepth = 0;
+thread_local bool uncounted = false;
+std::atomic<AllocationCounter::Observer> observer { nullptr };
 
 inline void CountAllocation() noexcept
 {
-    if (armedDepth > 0)
-        ++allocationCount;
+    if (armedDepth <= 0 || uncounted)
+        return;
+    ++allocationCount;
+    if (auto* notify = observer.load (std::memory_order_relaxed))
+    {
+        uncounted = true;
+        notify();
+        uncounted = false;
+    }
 }
 } // namespace
 
@@ -68,6 +78,12 @@ void* realloc (void* pointer, size_t size)
 {
     CountAllocation();
     return __libc_realloc (pointer, size);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    CountAllocation();
+    return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size)
@@ -146,4 +162,36 @@ AllocationCounter::~AllocationCounter()
 long AllocationCounter::count() const
 {
     return allocationCount - startCount;
+}
+
+void AllocationCounter::arm() noexcept
+{
+    ++armedDepth;
+}
+
+void AllocationCounter::disarm() noexcept
+{
+    if (armedDepth > 0)
+        --armedDepth;
+}
+
+long AllocationCounter::total() noexcept
+{
+    return allocationCount;
+}
+
+void AllocationCounter::setObserver (Observer newObserver) noexcept
+{
+    observer.store (newObserver, std::memory_order_relaxed);
+}
+
+AllocationCounter::Uncounted::Uncounted() noexcept
+    : wasUncounted (uncounted)
+{
+    uncounted = true;
+}
+
+AllocationCounter::Uncounted::~Uncounted()
+{
+    uncounted = wasUncounted;
 }

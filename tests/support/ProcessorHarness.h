@@ -42,6 +42,12 @@ inline void BypassAllEffects (juce::AudioProcessor& processor)
         SetParameter (processor, id, 1.0f);
 }
 
+/** The largest magnitude over every channel of `buffer`. */
+inline float Peak (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+
 inline float ToDb (double gain)
 {
     return static_cast<float> (20.0 * std::log10 (gain));

@@ -1,5 +1,7 @@
 #include "RealtimeProbe.h"
 
+#include "support/AllocationCounter.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,11 +12,14 @@
 #include <link.h>
 #include <pthread.h>
 
-// The counters are thread-locals of the executable (initial-exec TLS: no allocation on first use).
+// The allocations are counted by the suite's AllocationCounter, whose malloc family this
+// executable exports; the probe adds the locks and the call stacks. The counters are thread-locals
+// of the executable (initial-exec TLS: no allocation on first use).
 namespace
 {
 thread_local int armedDepth = 0;
 thread_local RealtimeProbe::Counts counts;
+thread_local long allocationsAtArm = 0;
 thread_local bool capturing = false;
 
 std::atomic<std::uintptr_t> pluginBegin { 0 };
@@ -37,6 +42,7 @@ void Capture (std::array<Stack, kMaxStacks>& where, std::atomic<int>& count) noe
     const auto slot = count.load (std::memory_order_relaxed);
     if (slot >= kMaxStacks)
         return;
+    const AllocationCounter::Uncounted uncounted;
     capturing = true;
     count.store (slot + 1, std::memory_order_relaxed);
     auto& stack = where[static_cast<size_t> (slot)];
@@ -77,67 +83,23 @@ void ResolveLockFunctions() noexcept
     }
 }
 
+void RecordAllocationStack() noexcept
+{
+    Capture (stacks, numStacks);
+}
+
 [[gnu::constructor]] void Initialise()
 {
     ResolveLockFunctions();
     // backtrace() loads libgcc's unwinder on first use, which allocates: do that now.
     void* frames[4];
     backtrace (frames, 4);
-}
-
-inline void CountAllocation() noexcept
-{
-    if (armedDepth <= 0 || capturing)
-        return;
-    ++counts.allocations;
-    Capture (stacks, numStacks);
+    AllocationCounter::setObserver (RecordAllocationStack);
 }
 } // namespace
 
 extern "C"
 {
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-
-void* malloc (size_t size)
-{
-    CountAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    CountAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, size_t size)
-{
-    CountAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    CountAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    CountAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    CountAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : 12; // ENOMEM
-}
-
 int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     ResolveLockFunctions();
@@ -161,14 +123,22 @@ namespace RealtimeProbe
 void Arm() noexcept
 {
     if (armedDepth++ == 0)
+    {
         counts = {};
+        allocationsAtArm = AllocationCounter::total();
+    }
+    AllocationCounter::arm();
 }
 
 Counts Disarm() noexcept
 {
-    const auto result = counts;
+    auto result = counts;
+    result.allocations = AllocationCounter::total() - allocationsAtArm;
     if (armedDepth > 0)
+    {
         --armedDepth;
+        AllocationCounter::disarm();
+    }
     return result;
 }
 

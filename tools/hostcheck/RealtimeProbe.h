@@ -6,10 +6,12 @@
 
 /** Counts heap allocations and mutex acquisitions made by the calling thread while it is armed.
 
-    The host-check binary defines malloc, calloc, realloc, the aligned allocators and
-    pthread_mutex_lock itself, forwarding to glibc. A plug-in loaded with dlopen calls these through
-    its PLT, so its allocations (operator new included: libstdc++ allocates through malloc) and
-    locks land here too. A lock is counted as a wait when it could not be taken at once.
+    The allocations are the test suite's AllocationCounter's (tests/support): the host-check binary
+    links it, so it defines malloc, calloc, realloc and the aligned allocators itself, forwarding to
+    glibc, and exports them. It defines pthread_mutex_lock the same way here. A plug-in loaded with
+    dlopen calls these through its PLT, so its allocations (operator new included: libstdc++
+    allocates through malloc) and locks land here too. A lock is counted as a wait when it could
+    not be taken at once.
 */
 namespace RealtimeProbe
 {

@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -183,9 +184,7 @@ TEST_F (BypassedProcessor, BlocksLargerThanPreparedMatchTheSameAudioInPreparedBl
 
     juce::Random random (3);
     juce::AudioBuffer<float> big (2, blockSize * 7 + 13);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < big.getNumSamples(); ++i)
-            big.setSample (ch, i, random.nextFloat() - 0.5f);
+    FillWithNoise (big, random, 0.5f);
     juce::AudioBuffer<float> pieces (big);
 
     processor.processBlock (big, midi);
@@ -210,11 +209,7 @@ TEST (Processor, ProcessBlockAllocatesNothing)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     juce::Random random (5);
-    const auto fill = [&] {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
-    };
+    const auto fill = [&] { FillWithNoise (buffer, random, 0.5f); };
     fill();
     processor.processBlock (buffer, midi); // the first block registers the delay pattern
 
@@ -252,11 +247,6 @@ void Fill (juce::AudioBuffer<float>& buffer, juce::Random& random, bool noisy)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (ch, i, noisy ? 0.5f * (random.nextFloat() - 0.5f) : 0.0f);
-}
-
-float Peak (const juce::AudioBuffer<float>& buffer)
-{
-    return buffer.getMagnitude (0, buffer.getNumSamples());
 }
 
 /** The default chain rendered offline (reverb draws seeded, so renders compare sample by sample):

@@ -2,6 +2,7 @@
 #include "dsp/SimdTargets.h"
 #include "dsp/TvMetering.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -92,9 +93,7 @@ TEST (BiquadKernels, PairFiltersAsTheFilterDoesOnEveryTarget)
     using namespace BiquadParameters;
     juce::Random random (3);
     juce::AudioBuffer<float> input (2, 4 * kBlockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            input.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    FillWithNoise (input, random);
 
     for (const auto target : SimdTargets::Available())
     {

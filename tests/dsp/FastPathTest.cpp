@@ -24,38 +24,12 @@
 #include "dsp/SimdTargets.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlock = 512;
-
-// A drum-and-chord-like test signal: three detuned chord tones per side, noise hits every quarter
-// second decaying over 100 ms, and a silent stretch at the end for the tails.
-juce::AudioBuffer<float> MusicLike (int numSamples, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    const int sounding = numSamples * 3 / 4;
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < numSamples; ++n)
-        {
-            if (n >= sounding)
-            {
-                buffer.setSample (c, n, 0.0f);
-                continue;
-            }
-            const double t = n / kSampleRate;
-            double v = 0.0;
-            for (const double f : { 220.0, 277.18, 329.63 })
-                v += 0.12 * std::sin (2.0 * juce::MathConstants<double>::pi * f * (1.0 + 0.002 * c) * t);
-            const double sinceHit = std::fmod (t, 0.25);
-            v += 0.4 * std::exp (-sinceHit / 0.03) * noise (generator);
-            buffer.setSample (c, n, static_cast<float> (v));
-        }
-    return buffer;
-}
 
 // 10 log10 of the error energy over the reference's energy.
 /** The fast path within -120 dB of the exact one, and not the same bits: a switch that chose
@@ -84,17 +58,6 @@ double ErrorDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuff
 
 // Results numbered in the order measured, for the test report (--gtest_output=xml).
 int recorded = 0;
-
-template <typename Processor>
-void ProcessInBlocks (Processor& processor, juce::AudioBuffer<float>& buffer)
-{
-    for (int start = 0; start < buffer.getNumSamples(); start += kBlock)
-    {
-        const auto length = std::min (kBlock, buffer.getNumSamples() - start);
-        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-}
 } // namespace
 
 TEST (FastMath, Exp2MatchesTheLibraryAcrossItsRange)
@@ -342,7 +305,7 @@ TEST (MultibandCompressor, FastAndExactPathsAgreeWithinMinus120dB)
             compressor.enableTarget = 1.0f;
             juce::AudioBuffer<float> out;
             out.makeCopyOf (input);
-            ProcessInBlocks (compressor, out);
+            ProcessInBlocks (compressor, out, kBlock);
             return out;
         });
 }

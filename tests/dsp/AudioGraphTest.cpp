@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "dsp/ReverbRandom.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -47,15 +48,6 @@ struct Chain
     AudioPluginAudioProcessor processor;
     juce::MidiBuffer midi;
 };
-
-juce::AudioBuffer<float> Noise (int numSamples, juce::Random& random, float amplitude = 0.5f)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    return buffer;
-}
 } // namespace
 
 TEST (AudioGraph, SettingsFollowTheMacrosInBothScenes)
@@ -102,7 +94,7 @@ TEST (AudioGraph, EverythingBypassedFromTheStartPassesTheBlockUnchanged)
     juce::Random random (11);
     for (int b = 0; b < 50; ++b)
     {
-        auto buffer = Noise (kBlock, random);
+        auto buffer = Noise (kBlock, random, 0.5f);
         const juce::AudioBuffer<float> input (buffer);
         chain.Graph().process (juce::dsp::ProcessContextReplacing<float> (*std::make_unique<juce::dsp::AudioBlock<float>> (buffer)));
         for (int ch = 0; ch < 2; ++ch)
@@ -209,7 +201,7 @@ TEST (AudioGraph, AGapFlushesEchoesAndTailsOnlyInRealTimeAndLeavesSilence)
     juce::Random random (15);
     for (int b = 0; b < 200; ++b)
     {
-        auto buffer = Noise (kBlock, random);
+        auto buffer = Noise (kBlock, random, 0.5f);
         fullChain.Process (buffer);
     }
 

@@ -2,6 +2,7 @@
 #include "dsp/MultibandCompressor.h"
 #include "dsp/SimdTargets.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -37,28 +38,10 @@ struct MultibandRig
         compressor.idle = false;
     }
 
-    void Process (juce::AudioBuffer<float>& buffer)
-    {
-        for (int start = 0; start < buffer.getNumSamples(); start += kBlockSize)
-        {
-            const auto length = std::min (kBlockSize, buffer.getNumSamples() - start);
-            auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-            compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
-        }
-    }
+    void Process (juce::AudioBuffer<float>& buffer) { ProcessInBlocks (compressor, buffer, kBlockSize); }
 
     MultibandCompressor compressor;
 };
-
-juce::AudioBuffer<float> Noise (int length, int seed, float amplitude = 1.0f)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (2, length);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
-    return buffer;
-}
 
 juce::AudioBuffer<float> Sine (int length, float frequency, float amplitude)
 {

@@ -10,6 +10,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -45,11 +46,6 @@ int FirstNonFinite (const juce::AudioBuffer<float>& buffer)
 }
 
 /** Peak of the block, assuming it is finite. */
-float Peak (const juce::AudioBuffer<float>& buffer)
-{
-    return buffer.getMagnitude (0, buffer.getNumSamples());
-}
-
 struct Harness
 {
     Harness (int scene, int delayMode)
@@ -73,12 +69,7 @@ struct Harness
         return bad == -1;
     }
 
-    void FillNoise (float amplitude)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < kBlock; ++i)
-                buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    }
+    void FillNoise (float amplitude) { FillWithNoise (buffer, random, amplitude); }
 
     /** Blocks of silence; the largest peak of their output. */
     float Silence (int blocks)

@@ -2,6 +2,7 @@
 #include "dsp/DelayController.h"
 #include "dsp/DelayPresets.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -328,9 +329,7 @@ TEST (Delay, DisabledDelayIsBitTransparent)
 
     juce::Random random (2);
     juce::AudioBuffer<float> buffer (2, 8 * kBlockSize);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+    FillWithNoise (buffer, random);
 
     juce::AudioBuffer<float> input (buffer);
     rig.Process (buffer);

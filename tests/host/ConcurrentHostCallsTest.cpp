@@ -15,6 +15,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/BareXServer.h"
 #include "support/ProcessorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -59,9 +60,7 @@ private:
         juce::Random random (3);
         while (running.load())
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < kBlock; ++i)
-                    buffer.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+            FillWithNoise (buffer, random, 0.3f);
             // The transport starts and stops every few blocks: notifications for the message thread.
             playHead.playing = (blocks.load() / 8) % 2 == 1;
             processor.processBlock (buffer, midi);

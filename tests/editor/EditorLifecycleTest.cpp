@@ -8,6 +8,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/EditorHarness.h"
+#include "support/TestSignals.h"
 
 TEST (EditorLifecycle, OpensAndClosesFiftyTimesWhileProcessing)
 {
@@ -23,9 +24,7 @@ TEST (EditorLifecycle, OpensAndClosesFiftyTimesWhileProcessing)
         juce::Random random (5);
         while (running.load())
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (ch, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+            FillWithNoise (buffer, random, 0.3f);
             processor.processBlock (buffer, midi);
             ++blocks;
             std::this_thread::yield();

@@ -4,6 +4,7 @@
 #include "dsp/Reverb.h"
 #include "dsp/ReverbRandom.h"
 #include "support/AllocationCounter.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,6 @@ struct ScopedReverbSeed
     explicit ScopedReverbSeed (std::uint64_t seed) { ReverbRandom::SetSeed (seed); }
     ~ScopedReverbSeed() { ReverbRandom::ClearSeed(); }
 };
-
-void ProcessInBlocks (juce::dsp::ProcessorBase& processor, juce::AudioBuffer<float>& buffer, int blockSize = kBlockSize)
-{
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const auto length = std::min (blockSize, buffer.getNumSamples() - start);
-        auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        processor.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-}
 
 // Reverberation time from the backward-integrated energy (Schroeder) of a multichannel impulse
 // response, by a straight-line fit between the two given levels below the start, in seconds.
@@ -223,7 +214,7 @@ TEST (FDN, DecayTimeFollowsTheFeedbackGain)
         response.clear();
         for (int c = 0; c < 12; ++c)
             response.setSample (c, 0, 1.0f);
-        ProcessInBlocks (network, response);
+        ProcessInBlocks (network, response, kBlockSize);
 
         const auto t60 = DecayTime (response, -5.0, -35.0);
         std::printf ("[ measured ] network T60 at gain %.2f: %.2f s (bounds %.2f to %.2f s)\n", gain, t60, shortest, longest);
@@ -283,16 +274,6 @@ ReverbParameters LongHall()
     p.earlyHighPassQuality = 0.2367f;
     return p;
 }
-
-juce::AudioBuffer<float> Noise (int length, int seed)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (2, length);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-    return buffer;
-}
 } // namespace
 
 // Mix 0, or the fade at 0, passes the input bit for bit.
@@ -307,7 +288,7 @@ TEST (Reverb, TransparentAtMixZeroOrFadeZero)
 
         auto buffer = Noise (20 * kBlockSize, 5);
         const juce::AudioBuffer<float> input (buffer);
-        ProcessInBlocks (rig.reverb, buffer);
+        ProcessInBlocks (rig.reverb, buffer, kBlockSize);
 
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -327,14 +308,14 @@ TEST (Reverb, ImpulseDecaysAtBothEndsOfTheRange)
         // Let the size glides and the fade settle, then clear the lines.
         juce::AudioBuffer<float> silence (2, static_cast<int> (kSampleRate));
         silence.clear();
-        ProcessInBlocks (rig.reverb, silence);
+        ProcessInBlocks (rig.reverb, silence, kBlockSize);
         rig.reverb.reset();
 
         juce::AudioBuffer<float> response (2, static_cast<int> (seconds * kSampleRate));
         response.clear();
         response.setSample (0, 0, 1.0f);
         response.setSample (1, 0, 1.0f);
-        ProcessInBlocks (rig.reverb, response);
+        ProcessInBlocks (rig.reverb, response, kBlockSize);
 
         const auto peak = response.getMagnitude (0, response.getNumSamples());
         const auto tail = response.getMagnitude (response.getNumSamples() - 4800, 4800);
@@ -364,7 +345,7 @@ TEST (Reverb, NetworkStaysStableUnderLoudInput)
     ScopedReverbSeed seed (8);
     ReverbRig rig (LongHall());
     auto buffer = Noise (static_cast<int> (6 * kSampleRate), 9);
-    ProcessInBlocks (rig.reverb, buffer);
+    ProcessInBlocks (rig.reverb, buffer, kBlockSize);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -383,7 +364,7 @@ TEST (Reverb, RandomSourcesAreReproducibleWhenSeeded)
     {
         ReverbRig rig (LongHall());
         auto buffer = Noise (8 * kBlockSize, 10);
-        ProcessInBlocks (rig.reverb, buffer);
+        ProcessInBlocks (rig.reverb, buffer, kBlockSize);
         return buffer;
     };
 
@@ -423,14 +404,14 @@ TEST (Reverb, ResetSilencesTheTail)
 {
     ReverbRig rig (LongHall());
     auto buffer = Noise (20 * kBlockSize, 11);
-    ProcessInBlocks (rig.reverb, buffer);
+    ProcessInBlocks (rig.reverb, buffer, kBlockSize);
 
     rig.reverb.reset();
     EXPECT_TRUE (rig.reverb.WasReset());
 
     juce::AudioBuffer<float> silence (2, 4 * kBlockSize);
     silence.clear();
-    ProcessInBlocks (rig.reverb, silence);
+    ProcessInBlocks (rig.reverb, silence, kBlockSize);
     EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
     EXPECT_FALSE (rig.reverb.WasReset());
 }

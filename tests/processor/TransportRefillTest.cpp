@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EditorHarness.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -34,9 +35,7 @@ struct TransportRefill : ::testing::Test
         juce::MidiBuffer midi;
         for (int b = 0; b < blocks; ++b)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < kBlock; ++i)
-                    buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
+            FillWithNoise (buffer, random, amplitude);
             harness.processor->processBlock (buffer, midi);
         }
         return Threshold();

@@ -1,13 +1,14 @@
 // Saved states from damaged projects, as the state fuzzer found them: whatever the bytes,
 // restoring them must neither break the plug-in nor read outside the blob. The AddressSanitizer
 // job (`make asan`) is what catches the out-of-bounds reads. (The hand-made malformed blobs are a
-// table in StateTest.cpp.)
+// table in processor/StateTest.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "processor/PluginProcessor.h"
+#include "support/TestSignals.h"
 
 // Every seed of the state fuzzer, among them the reproducers of what it found (over-reads, an
 // endless parse, number overflows): restored into a fresh instance, then audio processed. The
@@ -35,9 +36,7 @@ TEST (SavedState, EveryFuzzSeedRestoresSafelyAndTheAudioStaysFinite)
         juce::MidiBuffer midi;
         for (int block = 0; block < 20; ++block)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+            FillWithNoise (buffer, random, 0.25f);
             processor.processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 512; ++i)
