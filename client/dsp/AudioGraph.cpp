@@ -462,22 +462,24 @@ bool AudioGraph::SettingsMoved() noexcept
     if (t.main1 == nullptr)
         return false;
 
-    const juce::RangedAudioParameter* const watched[] {
-        t.compressorThreshold, t.compressorAutoThreshold, t.compressorBypass, t.delayMode, t.delayBpmSync,
-        t.delayLengthSynced, t.delayLengthUnsynced, t.delayStereoWidth, t.delayHighPassCutoff, t.delayWetLevel,
-        t.delayBypass, t.multibandCompressorBypass, t.phaserMode, t.phaserBypass, t.reverbBypass,
-        t.main1, t.main2, t.main3, t.sceneSelect, t.softMode
+    // The plain values (no normalising, which costs a pow for a skewed range), in one array.
+    const float now[] {
+        t.compressorThreshold->get(), static_cast<float> (t.compressorAutoThreshold->get()), static_cast<float> (t.compressorBypass->get()),
+        static_cast<float> (t.delayMode->getIndex()), static_cast<float> (t.delayBpmSync->get()), t.delayLengthSynced->get(),
+        t.delayLengthUnsynced->get(), t.delayStereoWidth->get(), t.delayHighPassCutoff->get(), t.delayWetLevel->get(),
+        static_cast<float> (t.delayBypass->get()), static_cast<float> (t.multibandCompressorBypass->get()),
+        static_cast<float> (t.phaserMode->getIndex()), static_cast<float> (t.phaserBypass->get()), static_cast<float> (t.reverbBypass->get()),
+        t.main1->get(), t.main2->get(), t.main3->get(), static_cast<float> (t.sceneSelect->getIndex()), static_cast<float> (t.softMode->get()),
+        tempo
     };
-    static_assert (std::size (watched) + 1 == std::tuple_size_v<decltype (watchedValues)>);
+    static_assert (std::size (now) == std::tuple_size_v<decltype (watchedValues)>);
 
     bool moved = false;
-    const auto note = [&moved] (float& stored, float value) {
-        moved = moved || ! juce::exactlyEqual (stored, value);
-        stored = value;
-    };
-    for (std::size_t i = 0; i < std::size (watched); ++i)
-        note (watchedValues[i], watched[i]->getValue());
-    note (watchedValues.back(), tempo);
+    for (std::size_t i = 0; i < std::size (now); ++i)
+    {
+        moved = moved || ! juce::exactlyEqual (watchedValues[i], now[i]);
+        watchedValues[i] = now[i];
+    }
     return moved;
 }
 
