@@ -431,7 +431,7 @@ void AudioGraph::Rest (const juce::dsp::ProcessContextReplacing<float>& context)
     const auto numSamples = context.getOutputBlock().getNumSamples();
     if (! phaser.idle)
     {
-        phaser.UpdateParameters (phaserParameters);
+        phaser.ApplyParameters (phaserParameters);
         phaser.Rest (context);
     }
     if (! delay.idle)
@@ -569,19 +569,19 @@ void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>&
 {
     if (! phaser.idle)
     {
-        phaser.UpdateParameters (phaserParameters);
+        phaser.ApplyParameters (phaserParameters);
         phaser.process (context);
     }
 
     if (! IsOff (parameterTree.phaserBypass))
     {
-        phaser.enableFadeTarget = 1.0f;
+        phaser.SetEnabled (true);
         phaser.idle = false;
     }
     else
     {
-        phaser.enableFadeTarget = 0.0f;
-        if (phaser.enableFade.currentValue < 0.001f)
+        phaser.SetEnabled (false);
+        if (phaser.GetEnableValue() < 0.001f)
             phaser.idle = true;
     }
 }
@@ -601,12 +601,12 @@ void AudioGraph::ProcessDelay (const juce::dsp::ProcessContextReplacing<float>& 
 
     if (! IsOff (parameterTree.delayBypass))
     {
-        delay.enableTarget = 1.0f;
+        delay.SetEnabled (true);
         delay.idle = false;
     }
     else
     {
-        delay.enableTarget = 0.0f;
+        delay.SetEnabled (false);
         if (delay.GetEnableValue() < 0.0001f)
             delay.idle = true;
     }
@@ -627,13 +627,13 @@ void AudioGraph::ProcessReverb (const juce::dsp::ProcessContextReplacing<float>&
 
     if (! IsOff (parameterTree.reverbBypass))
     {
-        reverb.fadeTarget = 1.0f;
+        reverb.SetEnabled (true);
         reverb.idle = false;
     }
     else
     {
-        reverb.fadeTarget = 0.0f;
-        if (reverb.GetFadeValue() < 0.001f)
+        reverb.SetEnabled (false);
+        if (reverb.GetEnableValue() < 0.001f)
             reverb.idle = true;
     }
 }
@@ -673,15 +673,15 @@ void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<flo
 
     if (! IsOff (parameterTree.compressorBypass))
     {
-        compressor.mixFadeTarget = 1.0f;
+        compressor.SetEnabled (true);
         compressor.idle = false;
         compressor.forceZeroReduction = false;
     }
     else
     {
-        compressor.mixFadeTarget = 0.0f;
+        compressor.SetEnabled (false);
         compressor.forceZeroReduction = true;
-        if (compressor.mixFade.blockStartValue < 0.001f && compressor.GetGainReduction() > -0.1f)
+        if (compressor.GetEnableValue() < 0.001f && compressor.GetGainReduction() > -0.1f)
         {
             compressor.idle = true;
             compressor.forceZeroReduction = false;
@@ -693,19 +693,19 @@ void AudioGraph::ProcessMultibandCompressor (const juce::dsp::ProcessContextRepl
 {
     if (! multibandCompressor.idle)
     {
-        multibandCompressor.parameters = multibandCompressorParameters;
+        multibandCompressor.ApplyParameters (multibandCompressorParameters);
         multibandCompressor.process (context);
     }
 
     if (! IsOff (parameterTree.multibandCompressorBypass))
     {
-        multibandCompressor.enableTarget = 1.0f;
+        multibandCompressor.SetEnabled (true);
         multibandCompressor.idle = false;
     }
     else
     {
-        multibandCompressor.enableTarget = 0.0f;
-        if (multibandCompressor.GetFadeValue() < 0.001f)
+        multibandCompressor.SetEnabled (false);
+        if (multibandCompressor.GetEnableValue() < 0.001f)
             multibandCompressor.idle = true;
     }
 }

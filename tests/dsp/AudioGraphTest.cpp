@@ -141,9 +141,9 @@ TEST (AudioGraph, BypassFadesGoIdleAndResume)
     EXPECT_FALSE (graph.GetDelay().idle);
     EXPECT_FALSE (graph.GetCompressor().idle);
     run (static_cast<int> (1.0 * kSampleRate / kBlock));
-    EXPECT_GT (graph.GetPhaser().enableFade.currentValue, 0.99f);
+    EXPECT_GT (graph.GetPhaser().GetEnableValue(), 0.99f);
     EXPECT_GT (graph.GetDelay().GetEnableValue(), 0.99f);
-    EXPECT_GT (graph.GetReverb().GetFadeValue(), 0.99f);
+    EXPECT_GT (graph.GetReverb().GetEnableValue(), 0.99f);
 }
 
 TEST (AudioGraph, SwitchingToSimpleEarlyFlushesWithoutTapChanges)
