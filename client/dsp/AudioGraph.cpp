@@ -1,6 +1,7 @@
 #include "AudioGraph.h"
 
 #include <cmath>
+#include <utility>
 
 #include "dsp/DelayPresets.h"
 #include "dsp/SampleChecks.h"
@@ -565,87 +566,82 @@ bool AudioGraph::FlushAfterGap() noexcept
     return flush;
 }
 
-void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+template <typename Effect, typename Run, typename Settled>
+bool AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept
 {
-    if (! phaser.idle)
+    if (effect.idle)
+        RunWhileIdle (rule.whileIdle);
+    else
+        run();
+
+    if (! IsOff (parameterTree.*rule.bypass))
     {
-        phaser.ApplyParameters (phaserParameters);
-        phaser.process (context);
+        effect.SetEnabled (true);
+        effect.idle = false;
+        return false;
     }
 
-    if (! IsOff (parameterTree.phaserBypass))
+    effect.SetEnabled (false);
+    const auto fadedOut = effect.GetEnableValue() < rule.idleBelow && settled();
+    if (fadedOut)
+        effect.idle = true;
+    return ! fadedOut;
+}
+
+template <typename Effect, typename Run>
+void AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept
+{
+    RunBypassable (effect, rule, std::forward<Run> (run), [] { return true; });
+}
+
+// Each action belongs to the one effect whose rule names it.
+void AudioGraph::RunWhileIdle (BypassRule::WhileIdle action) noexcept
+{
+    switch (action)
     {
-        phaser.SetEnabled (true);
-        phaser.idle = false;
+        case BypassRule::WhileIdle::Nothing:
+            break;
+        case BypassRule::WhileIdle::ClearLines:
+            if (! delay.IsCleared())
+                delay.ClearBuffersNoReallocate();
+            break;
+        case BypassRule::WhileIdle::Reset:
+            if (! reverb.WasReset())
+                reverb.reset();
+            break;
+        case BypassRule::WhileIdle::RefillHistory:
+            compressor.RequestHistoryRefill();
+            break;
     }
-    else
-    {
-        phaser.SetEnabled (false);
-        if (phaser.GetEnableValue() < 0.001f)
-            phaser.idle = true;
-    }
+}
+
+void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    RunBypassable (phaser, BypassRules::kPhaser, [&] {
+        phaser.ApplyParameters (phaserParameters);
+        phaser.process (context);
+    });
 }
 
 void AudioGraph::ProcessDelay (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (delay.idle)
-    {
-        if (! delay.IsCleared())
-            delay.ClearBuffersNoReallocate();
-    }
-    else
-    {
+    RunBypassable (delay, BypassRules::kDelay, [&] {
         delay.ApplyParameters (delayParameters);
         delay.process (context);
-    }
-
-    if (! IsOff (parameterTree.delayBypass))
-    {
-        delay.SetEnabled (true);
-        delay.idle = false;
-    }
-    else
-    {
-        delay.SetEnabled (false);
-        if (delay.GetEnableValue() < 0.0001f)
-            delay.idle = true;
-    }
+    });
 }
 
 void AudioGraph::ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (reverb.idle)
-    {
-        if (! reverb.WasReset())
-            reverb.reset();
-    }
-    else
-    {
+    RunBypassable (reverb, BypassRules::kReverb, [&] {
         reverb.ApplyParameters (reverbParameters);
         reverb.process (context);
-    }
-
-    if (! IsOff (parameterTree.reverbBypass))
-    {
-        reverb.SetEnabled (true);
-        reverb.idle = false;
-    }
-    else
-    {
-        reverb.SetEnabled (false);
-        if (reverb.GetEnableValue() < 0.001f)
-            reverb.idle = true;
-    }
+    });
 }
 
 void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (compressor.idle)
-    {
-        compressor.RequestHistoryRefill();
-    }
-    else
-    {
+    const auto run = [&] {
         const auto& block = context.getOutputBlock();
         const auto channels = std::min (block.getNumChannels(), static_cast<size_t> (sideChainBuffer.getNumChannels()));
         const auto samples = std::min (block.getNumSamples(), static_cast<size_t> (sideChainBuffer.getNumSamples()));
@@ -669,45 +665,23 @@ void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<flo
         compressor.SetSideChain (sideChain);
         compressor.process (context);
         compressionMeter.store (compressor.GetGainReduction());
-    }
+    };
 
-    if (! IsOff (parameterTree.compressorBypass))
-    {
-        compressor.SetEnabled (true);
-        compressor.idle = false;
-        compressor.forceZeroReduction = false;
-    }
-    else
-    {
-        compressor.SetEnabled (false);
-        compressor.forceZeroReduction = true;
-        if (compressor.GetEnableValue() < 0.001f && compressor.GetGainReduction() > -0.1f)
-        {
-            compressor.idle = true;
-            compressor.forceZeroReduction = false;
-        }
-    }
+    // Switched off, the compressor also waits for its gain reduction to release before it goes
+    // idle, and its gain computer lets go meanwhile, so that it sleeps with the envelope at rest;
+    // switched back on during the fade, it compresses again at once.
+    constexpr float kReleasedReductionDb = -0.1f;
+    const auto releasing = RunBypassable (compressor, BypassRules::kCompressor, run,
+                                          [this] { return compressor.GetGainReduction() > kReleasedReductionDb; });
+    compressor.forceZeroReduction = releasing;
 }
 
 void AudioGraph::ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (! multibandCompressor.idle)
-    {
+    RunBypassable (multibandCompressor, BypassRules::kMultibandCompressor, [&] {
         multibandCompressor.ApplyParameters (multibandCompressorParameters);
         multibandCompressor.process (context);
-    }
-
-    if (! IsOff (parameterTree.multibandCompressorBypass))
-    {
-        multibandCompressor.SetEnabled (true);
-        multibandCompressor.idle = false;
-    }
-    else
-    {
-        multibandCompressor.SetEnabled (false);
-        if (multibandCompressor.GetEnableValue() < 0.001f)
-            multibandCompressor.idle = true;
-    }
+    });
 }
 
 double AudioGraph::GetTailSeconds() const noexcept

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/BiquadFilter.h"
+#include "dsp/BypassRule.h"
 #include "dsp/Compressor.h"
 #include "dsp/Delay.h"
 #include "dsp/DelayController.h"
@@ -106,6 +107,16 @@ private:
     void ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // One bypassable effect's turn by its rule (BypassRule): `run` processes it, or while it is
+    // idle the graph does what the rule says instead; then the rule follows the bypass switch.
+    // A switched-off effect goes idle once its fade is below the rule's threshold and `settled`
+    // (asked after the turn) agrees. Returns true while switched off and not yet faded out.
+    template <typename Effect, typename Run, typename Settled>
+    bool RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept;
+    template <typename Effect, typename Run>
+    void RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
+    void RunWhileIdle (BypassRule::WhileIdle action) noexcept;
 
     TvMetering tvMetering;
     ParameterTree& parameterTree;

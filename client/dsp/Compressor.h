@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,7 +34,7 @@ struct CompressorParameters
 // level of the last ~4 s of blocks. The gain computer's target reduction is followed by an
 // attack/release envelope in dB; the resulting gain and the makeup are applied to (1 - balance)
 // of the mid plus balance of the side signal, the rest of the signal passing untouched. With
-// mixing enabled (the main compressor) a 0.1 s enable fade crossfades with a dry copy.
+// mixing enabled (the main compressor) an enable fade crossfades with a dry copy.
 //
 // Audio thread only, except the history refill request, which any thread may make. The owner
 // writes the settings, the side-chain block, the bypass state (SetEnabled, idle) and the forced
@@ -133,7 +134,7 @@ public:
 
 private:
     float enableTarget = 0.0f;
-    BlockSmoother enableFade { 0.1f };
+    BlockSmoother enableFade { BypassRules::kCompressor.fadeSeconds };
 
     void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void MixSideChain (std::size_t numSamples) noexcept;

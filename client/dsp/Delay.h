@@ -3,6 +3,7 @@
 #include "BiquadFilter.h"
 #include "BiquadKernels.h"
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "DelayRing.h"
 #include "LFO.h"
 #include "core/LockFreeFifo.h"
@@ -242,7 +243,7 @@ private:
     float tone = 0.0f;
 
     float enableTarget = 0.0f;
-    BlockSmoother enableFade { 0.025f };
+    BlockSmoother enableFade { BypassRules::kDelay.fadeSeconds };
     BlockSmoother saturationSmoother { 0.1f };
     BlockSmoother lengthSmoother { 0.2f };
     BlockSmoother modulationSmoother { 0.2f };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "Compressor.h"
 #include "CrossoverKernels.h"
 
@@ -30,7 +31,7 @@ struct MultibandCompressorParameters
 // Three-band compressor: two fourth-order Linkwitz-Riley crossovers split the signal into low,
 // mid and high bands (the low band does not pass the second crossover), each band is compressed
 // by its own level with its own Compressor (no dry mix inside), and the band sum is crossfaded
-// with the input by a 0.1 s enable fade.
+// with the input by an enable fade.
 //
 // The audio graph applies the settings and writes the bypass state (SetEnabled, idle) between
 // blocks. Audio thread only; process allocates nothing.
@@ -89,7 +90,7 @@ private:
 
     MultibandCompressorParameters parameters;
     float enableTarget = 0.0f;
-    BlockSmoother enableFade { 0.1f };
+    BlockSmoother enableFade { BypassRules::kMultibandCompressor.fadeSeconds };
 
     Crossover lowMidCrossover;
     Crossover midHighCrossover;

@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "LFO.h"
 #include "SmallVector.h"
 
@@ -122,7 +123,7 @@ public:
 
 private:
     float enableTarget = 0.0f;
-    BlockSmoother enableFade { 0.1f };
+    BlockSmoother enableFade { BypassRules::kPhaser.fadeSeconds };
 
     static LFO::Function SweepShapeFor (int direction) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "DiffusionStep.h"
 #include "FDN.h"
 
@@ -119,7 +120,7 @@ private:
     float earlyHighPassQuality = 0.3f;
 
     float enableTarget = 0.0f;
-    BlockSmoother enableFade { 0.01f };
+    BlockSmoother enableFade { BypassRules::kReverb.fadeSeconds };
     double sampleRate = 48000.0;
 
     // Mix and early gain glide to each new value instead of stepping where a block starts (both
