@@ -424,27 +424,75 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 }
 
+template <typename Effect, typename Run>
+void AudioGraph::RunOrIdle (Effect& effect, const BypassRule& rule, Run&& run) noexcept
+{
+    if (! effect.idle)
+    {
+        run();
+        return;
+    }
+
+    // Each action belongs to the one effect whose rule names it.
+    switch (rule.whileIdle)
+    {
+        case BypassRule::WhileIdle::Nothing:
+            break;
+        case BypassRule::WhileIdle::ClearLines:
+            if (! delay.IsCleared())
+                delay.ClearBuffersNoReallocate();
+            break;
+        case BypassRule::WhileIdle::Reset:
+            if (! reverb.WasReset())
+                reverb.reset();
+            break;
+        case BypassRule::WhileIdle::RefillHistory:
+            compressor.RequestHistoryRefill();
+            break;
+    }
+}
+
+template <typename Effect, typename Run, typename Settled>
+bool AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept
+{
+    RunOrIdle (effect, rule, std::forward<Run> (run));
+
+    if (! IsOff (parameterTree.*rule.bypass))
+    {
+        effect.SetEnabled (true);
+        effect.idle = false;
+        return false;
+    }
+
+    effect.SetEnabled (false);
+    const auto fadedOut = effect.GetEnableValue() < rule.idleBelow && settled();
+    if (fadedOut)
+        effect.idle = true;
+    return ! fadedOut;
+}
+
+template <typename Effect, typename Run>
+void AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept
+{
+    RunBypassable (effect, rule, std::forward<Run> (run), [] { return true; });
+}
+
 // A silent block of a chain that has rung out: what process would move on silence (the LFOs, the
 // phaser's glides and fades, the compressors' level history and detector windows) moves
 // the same way; the effects' memory, below kRestLevel, is left as it is, and so is the block.
 void AudioGraph::Rest (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    // Idle effects do what their rules say, as in a processed block. (A rest begins long after the
+    // last switch moved, so an idle delay or reverb was cleared before: that changes nothing here.)
     const auto numSamples = context.getOutputBlock().getNumSamples();
-    if (! phaser.idle)
-    {
+    RunOrIdle (phaser, BypassRules::kPhaser, [&] {
         phaser.ApplyParameters (phaserParameters);
         phaser.Rest (context);
-    }
-    if (! delay.idle)
-        delay.Rest (numSamples);
-    if (! reverb.idle)
-        reverb.Rest (numSamples);
-    if (compressor.idle)
-        compressor.RequestHistoryRefill();
-    else
-        compressor.Rest (numSamples);
-    if (! multibandCompressor.idle)
-        multibandCompressor.Rest (numSamples);
+    });
+    RunOrIdle (delay, BypassRules::kDelay, [&] { delay.Rest (numSamples); });
+    RunOrIdle (reverb, BypassRules::kReverb, [&] { reverb.Rest (numSamples); });
+    RunOrIdle (compressor, BypassRules::kCompressor, [&] { compressor.Rest (numSamples); });
+    RunOrIdle (multibandCompressor, BypassRules::kMultibandCompressor, [&] { multibandCompressor.Rest (numSamples); });
     // The TV meter already reads silence (its level is below kRestLevel) and would go on doing so.
 }
 
@@ -564,55 +612,6 @@ bool AudioGraph::FlushAfterGap() noexcept
     }
     lastBlockTime = now;
     return flush;
-}
-
-template <typename Effect, typename Run, typename Settled>
-bool AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept
-{
-    if (effect.idle)
-        RunWhileIdle (rule.whileIdle);
-    else
-        run();
-
-    if (! IsOff (parameterTree.*rule.bypass))
-    {
-        effect.SetEnabled (true);
-        effect.idle = false;
-        return false;
-    }
-
-    effect.SetEnabled (false);
-    const auto fadedOut = effect.GetEnableValue() < rule.idleBelow && settled();
-    if (fadedOut)
-        effect.idle = true;
-    return ! fadedOut;
-}
-
-template <typename Effect, typename Run>
-void AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept
-{
-    RunBypassable (effect, rule, std::forward<Run> (run), [] { return true; });
-}
-
-// Each action belongs to the one effect whose rule names it.
-void AudioGraph::RunWhileIdle (BypassRule::WhileIdle action) noexcept
-{
-    switch (action)
-    {
-        case BypassRule::WhileIdle::Nothing:
-            break;
-        case BypassRule::WhileIdle::ClearLines:
-            if (! delay.IsCleared())
-                delay.ClearBuffersNoReallocate();
-            break;
-        case BypassRule::WhileIdle::Reset:
-            if (! reverb.WasReset())
-                reverb.reset();
-            break;
-        case BypassRule::WhileIdle::RefillHistory:
-            compressor.RequestHistoryRefill();
-            break;
-    }
 }
 
 void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

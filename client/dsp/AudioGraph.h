@@ -108,15 +108,17 @@ private:
     void ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // One bypassable effect's turn by its rule (BypassRule): `run` processes it, or while it is
-    // idle the graph does what the rule says instead; then the rule follows the bypass switch.
-    // A switched-off effect goes idle once its fade is below the rule's threshold and `settled`
-    // (asked after the turn) agrees. Returns true while switched off and not yet faded out.
+    // The bypass rules (BypassRule). RunOrIdle: `run` an effect's share of a block, or while it is
+    // idle do what its rule says instead. RunBypassable: its turn in a processed block, RunOrIdle
+    // and then the rule following the bypass switch; a switched-off effect goes idle once its fade
+    // is below the rule's threshold and `settled` (asked after the turn) agrees. Returns true while
+    // it is switched off and not yet faded out.
+    template <typename Effect, typename Run>
+    void RunOrIdle (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
     template <typename Effect, typename Run, typename Settled>
     bool RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept;
     template <typename Effect, typename Run>
     void RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
-    void RunWhileIdle (BypassRule::WhileIdle action) noexcept;
 
     TvMetering tvMetering;
     ParameterTree& parameterTree;
