@@ -1,6 +1,7 @@
 #include "AudioGraph.h"
 
 #include <cmath>
+#include <utility>
 
 #include "dsp/DelayPresets.h"
 #include "dsp/SampleChecks.h"
@@ -423,27 +424,75 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 }
 
+template <typename Effect, typename Run>
+void AudioGraph::RunOrIdle (Effect& effect, const BypassRule& rule, Run&& run) noexcept
+{
+    if (! effect.idle)
+    {
+        run();
+        return;
+    }
+
+    // Each action belongs to the one effect whose rule names it.
+    switch (rule.whileIdle)
+    {
+        case BypassRule::WhileIdle::Nothing:
+            break;
+        case BypassRule::WhileIdle::ClearLines:
+            if (! delay.IsCleared())
+                delay.ClearBuffersNoReallocate();
+            break;
+        case BypassRule::WhileIdle::Reset:
+            if (! reverb.WasReset())
+                reverb.reset();
+            break;
+        case BypassRule::WhileIdle::RefillHistory:
+            compressor.RequestHistoryRefill();
+            break;
+    }
+}
+
+template <typename Effect, typename Run, typename Settled>
+bool AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept
+{
+    RunOrIdle (effect, rule, std::forward<Run> (run));
+
+    if (! IsOff (parameterTree.*rule.bypass))
+    {
+        effect.SetEnabled (true);
+        effect.idle = false;
+        return false;
+    }
+
+    effect.SetEnabled (false);
+    const auto fadedOut = effect.GetEnableValue() < rule.idleBelow && settled();
+    if (fadedOut)
+        effect.idle = true;
+    return ! fadedOut;
+}
+
+template <typename Effect, typename Run>
+void AudioGraph::RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept
+{
+    RunBypassable (effect, rule, std::forward<Run> (run), [] { return true; });
+}
+
 // A silent block of a chain that has rung out: what process would move on silence (the LFOs, the
 // phaser's glides and fades, the compressors' level history and detector windows) moves
 // the same way; the effects' memory, below kRestLevel, is left as it is, and so is the block.
 void AudioGraph::Rest (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    // Idle effects do what their rules say, as in a processed block. (A rest begins long after the
+    // last switch moved, so an idle delay or reverb was cleared before: that changes nothing here.)
     const auto numSamples = context.getOutputBlock().getNumSamples();
-    if (! phaser.idle)
-    {
-        phaser.UpdateParameters (phaserParameters);
+    RunOrIdle (phaser, BypassRules::kPhaser, [&] {
+        phaser.ApplyParameters (phaserParameters);
         phaser.Rest (context);
-    }
-    if (! delay.idle)
-        delay.Rest (numSamples);
-    if (! reverb.idle)
-        reverb.Rest (numSamples);
-    if (compressor.idle)
-        compressor.RequestHistoryRefill();
-    else
-        compressor.Rest (numSamples);
-    if (! multibandCompressor.idle)
-        multibandCompressor.Rest (numSamples);
+    });
+    RunOrIdle (delay, BypassRules::kDelay, [&] { delay.Rest (numSamples); });
+    RunOrIdle (reverb, BypassRules::kReverb, [&] { reverb.Rest (numSamples); });
+    RunOrIdle (compressor, BypassRules::kCompressor, [&] { compressor.Rest (numSamples); });
+    RunOrIdle (multibandCompressor, BypassRules::kMultibandCompressor, [&] { multibandCompressor.Rest (numSamples); });
     // The TV meter already reads silence (its level is below kRestLevel) and would go on doing so.
 }
 
@@ -569,85 +618,31 @@ bool AudioGraph::FlushAfterGap() noexcept
 
 void AudioGraph::ProcessPhaser (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (! phaser.idle)
-    {
-        phaser.UpdateParameters (phaserParameters);
+    RunBypassable (phaser, BypassRules::kPhaser, [&] {
+        phaser.ApplyParameters (phaserParameters);
         phaser.process (context);
-    }
-
-    if (! IsOff (parameterTree.phaserBypass))
-    {
-        phaser.enableFadeTarget = 1.0f;
-        phaser.idle = false;
-    }
-    else
-    {
-        phaser.enableFadeTarget = 0.0f;
-        if (phaser.enableFade.currentValue < 0.001f)
-            phaser.idle = true;
-    }
+    });
 }
 
 void AudioGraph::ProcessDelay (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (delay.idle)
-    {
-        if (! delay.IsCleared())
-            delay.ClearBuffersNoReallocate();
-    }
-    else
-    {
+    RunBypassable (delay, BypassRules::kDelay, [&] {
         delay.ApplyParameters (delayParameters);
         delay.process (context);
-    }
-
-    if (! IsOff (parameterTree.delayBypass))
-    {
-        delay.enableTarget = 1.0f;
-        delay.idle = false;
-    }
-    else
-    {
-        delay.enableTarget = 0.0f;
-        if (delay.GetEnableValue() < 0.0001f)
-            delay.idle = true;
-    }
+    });
 }
 
 void AudioGraph::ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (reverb.idle)
-    {
-        if (! reverb.WasReset())
-            reverb.reset();
-    }
-    else
-    {
+    RunBypassable (reverb, BypassRules::kReverb, [&] {
         reverb.ApplyParameters (reverbParameters);
         reverb.process (context);
-    }
-
-    if (! IsOff (parameterTree.reverbBypass))
-    {
-        reverb.fadeTarget = 1.0f;
-        reverb.idle = false;
-    }
-    else
-    {
-        reverb.fadeTarget = 0.0f;
-        if (reverb.GetFadeValue() < 0.001f)
-            reverb.idle = true;
-    }
+    });
 }
 
 void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (compressor.idle)
-    {
-        compressor.RequestHistoryRefill();
-    }
-    else
-    {
+    const auto run = [&] {
         const auto& block = context.getOutputBlock();
         const auto channels = std::min (block.getNumChannels(), static_cast<size_t> (sideChainBuffer.getNumChannels()));
         const auto samples = std::min (block.getNumSamples(), static_cast<size_t> (sideChainBuffer.getNumSamples()));
@@ -671,45 +666,23 @@ void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<flo
         compressor.SetSideChain (sideChain);
         compressor.process (context);
         compressionMeter.store (compressor.GetGainReduction());
-    }
+    };
 
-    if (! IsOff (parameterTree.compressorBypass))
-    {
-        compressor.mixFadeTarget = 1.0f;
-        compressor.idle = false;
-        compressor.forceZeroReduction = false;
-    }
-    else
-    {
-        compressor.mixFadeTarget = 0.0f;
-        compressor.forceZeroReduction = true;
-        if (compressor.mixFade.blockStartValue < 0.001f && compressor.GetGainReduction() > -0.1f)
-        {
-            compressor.idle = true;
-            compressor.forceZeroReduction = false;
-        }
-    }
+    // Switched off, the compressor also waits for its gain reduction to release before it goes
+    // idle, and its gain computer lets go meanwhile, so that it sleeps with the envelope at rest;
+    // switched back on during the fade, it compresses again at once.
+    constexpr float kReleasedReductionDb = -0.1f;
+    const auto releasing = RunBypassable (compressor, BypassRules::kCompressor, run,
+                                          [this] { return compressor.GetGainReduction() > kReleasedReductionDb; });
+    compressor.forceZeroReduction = releasing;
 }
 
 void AudioGraph::ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (! multibandCompressor.idle)
-    {
-        multibandCompressor.parameters = multibandCompressorParameters;
+    RunBypassable (multibandCompressor, BypassRules::kMultibandCompressor, [&] {
+        multibandCompressor.ApplyParameters (multibandCompressorParameters);
         multibandCompressor.process (context);
-    }
-
-    if (! IsOff (parameterTree.multibandCompressorBypass))
-    {
-        multibandCompressor.enableTarget = 1.0f;
-        multibandCompressor.idle = false;
-    }
-    else
-    {
-        multibandCompressor.enableTarget = 0.0f;
-        if (multibandCompressor.GetFadeValue() < 0.001f)
-            multibandCompressor.idle = true;
-    }
+    });
 }
 
 double AudioGraph::GetTailSeconds() const noexcept

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/BiquadFilter.h"
+#include "dsp/BypassRule.h"
 #include "dsp/Compressor.h"
 #include "dsp/Delay.h"
 #include "dsp/DelayController.h"
@@ -106,6 +107,18 @@ private:
     void ProcessReverb (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void ProcessMultibandCompressor (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // The bypass rules (BypassRule). RunOrIdle: `run` an effect's share of a block, or while it is
+    // idle do what its rule says instead. RunBypassable: its turn in a processed block, RunOrIdle
+    // and then the rule following the bypass switch; a switched-off effect goes idle once its fade
+    // is below the rule's threshold and `settled` (asked after the turn) agrees. Returns true while
+    // it is switched off and not yet faded out.
+    template <typename Effect, typename Run>
+    void RunOrIdle (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
+    template <typename Effect, typename Run, typename Settled>
+    bool RunBypassable (Effect& effect, const BypassRule& rule, Run&& run, Settled&& settled) noexcept;
+    template <typename Effect, typename Run>
+    void RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
 
     TvMetering tvMetering;
     ParameterTree& parameterTree;

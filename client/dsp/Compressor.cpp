@@ -27,7 +27,7 @@ Compressor::Compressor (bool enableMixing) : mixingEnabled (enableMixing) {}
 void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = static_cast<float> (spec.sampleRate);
-    mixFade.sampleRate = spec.sampleRate;
+    enableFade.sampleRate = spec.sampleRate;
     mixGlide.sampleRate = spec.sampleRate;
     takeMixAtOnce = true;
     mixGains.assign (static_cast<std::size_t> (spec.maximumBlockSize), 0.0f);
@@ -448,8 +448,8 @@ void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std
         if (mixedChannels > 0)
         {
             fade = midBuffer.getWritePointer (0); // free after the side-chain stage
-            mixFade.fill (mixFadeTarget, fade, numSamples);
-            mixFade.lastChannel = static_cast<int> (mixedChannels) - 1; // where stepping channel by channel ends
+            enableFade.fill (enableTarget, fade, numSamples);
+            enableFade.lastChannel = static_cast<int> (mixedChannels) - 1; // where stepping channel by channel ends
 
             // A gliding mix goes into the fade's values, which are then the whole amount.
             if (! mixGlide.fill (mixAmount, mixGains.data(), numSamples))
@@ -480,7 +480,7 @@ void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std
         }
     }
 
-    mixFade.commit();
+    enableFade.commit();
     mixGlide.commit();
 }
 
@@ -550,13 +550,13 @@ void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& 
                 const auto channel = static_cast<int> (c);
                 for (std::size_t n = 0; n < numSamples; ++n)
                 {
-                    const float amount = mixFade.next (mixFadeTarget, channel) * mixGlide.next (mixAmount, channel);
+                    const float amount = enableFade.next (enableTarget, channel) * mixGlide.next (mixAmount, channel);
                     out[n] = amount * out[n] + dry[n] * (1.0f - amount);
                 }
             }
         }
     }
 
-    mixFade.commit();
+    enableFade.commit();
     mixGlide.commit();
 }

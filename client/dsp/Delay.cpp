@@ -71,7 +71,7 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     modulationLfo.easing = &LFO::Easing::Linear;
     lfoBuffer.setSize (1, static_cast<int> (spec.maximumBlockSize), false, true);
 
-    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
+    for (auto* smoother : { &enableFade, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
         smoother->sampleRate = sampleRate;
     takeFeedbackAtOnce = true;
     flushFadeSamples = std::max (1, static_cast<int> (std::lround (kFlushFadeSeconds * sampleRate)));
@@ -170,7 +170,7 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     plan.barConstant = barSmoother.fill (toward (barSmoother, plan.barLength), bar, steps);
     modulationSmoother.fill (modulationDepth, depth, steps);
     plan.saturationConstant = saturationSmoother.fill (tone * enableTarget, saturation, steps);
-    enableSmoother.fill (enableTarget, enable, steps);
+    enableFade.fill (enableTarget, enable, steps);
     plan.length = length;
     plan.bar = bar;
     plan.depth = depth;
@@ -652,7 +652,7 @@ void Delay::CommitSmoothers() noexcept
         entry.second->panSmoother.commit();
     }
 
-    for (auto* smoother : { &enableSmoother, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
+    for (auto* smoother : { &enableFade, &saturationSmoother, &lengthSmoother, &modulationSmoother, &barSmoother, &feedbackGlide })
         smoother->commit();
 }
 

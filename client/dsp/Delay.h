@@ -3,6 +3,7 @@
 #include "BiquadFilter.h"
 #include "BiquadKernels.h"
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "DelayRing.h"
 #include "LFO.h"
 #include "core/LockFreeFifo.h"
@@ -152,8 +153,6 @@ public:
     void Rest (std::size_t numSamples) noexcept { modulationLfo.Skip (numSamples); }
     // The largest magnitude in the lines and the feedback filters' memory.
     float StatePeak() const noexcept;
-    // The enable fade's value as the last process left it (the bypass rule's idle test).
-    float GetEnableValue() const noexcept { return enableSmoother.currentValue; }
     // Total delay D in samples for the current settings, unsmoothed.
     float GetTargetDelayInSamples() const noexcept;
 
@@ -162,9 +161,20 @@ public:
     // The slot registered under key, or nullptr.
     const DelayTap* FindTap (int key) const noexcept;
 
-    // Owned by the audio graph: bypass state, and the host tempo written before every block.
+    // Bypass, driven by the audio graph: the enable fade crossfades the delay's output (1) with
+    // its untouched input (0), and an idle delay is not called at all.
+    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
+    // The same with the fade at rest on its new value at once (tests and benchmarks).
+    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
+    {
+        SetEnabled (shouldBeEnabled);
+        enableFade.jumpTo (enableTarget);
+    }
+    // The enable fade's value as the last process left it.
+    float GetEnableValue() const noexcept { return enableFade.currentValue; }
     bool idle = true;
-    float enableTarget = 0.0f;
+
+    // Written by the audio graph before every block.
     float tempo = 120.0f;
 
 
@@ -232,7 +242,8 @@ private:
     float stereoWidth = 1.0f;
     float tone = 0.0f;
 
-    BlockSmoother enableSmoother { 0.025f };
+    float enableTarget = 0.0f;
+    BlockSmoother enableFade { BypassRules::kDelay.fadeSeconds };
     BlockSmoother saturationSmoother { 0.1f };
     BlockSmoother lengthSmoother { 0.2f };
     BlockSmoother modulationSmoother { 0.2f };

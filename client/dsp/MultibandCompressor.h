@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "Compressor.h"
 #include "CrossoverKernels.h"
 
@@ -30,10 +31,10 @@ struct MultibandCompressorParameters
 // Three-band compressor: two fourth-order Linkwitz-Riley crossovers split the signal into low,
 // mid and high bands (the low band does not pass the second crossover), each band is compressed
 // by its own level with its own Compressor (no dry mix inside), and the band sum is crossfaded
-// with the input by a 0.1 s enable fade.
+// with the input by an enable fade.
 //
-// The audio graph writes the parameters, the fade target and the idle flag between blocks.
-// Audio thread only; process allocates nothing.
+// The audio graph applies the settings and writes the bypass state (SetEnabled, idle) between
+// blocks. Audio thread only; process allocates nothing.
 class MultibandCompressor : public juce::dsp::ProcessorBase
 {
 public:
@@ -45,6 +46,9 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     // Resets the three band compressors; crossovers, buffers and the fade keep their state.
     void reset() noexcept override;
+
+    // Takes the graph's record; the crossovers and bands follow it from the next process.
+    void ApplyParameters (const MultibandCompressorParameters& newParameters) noexcept { parameters = newParameters; }
 
     // Clears the crossovers' state as well as the band compressors': the recovery after
     // non-finite samples got into the filters.
@@ -60,13 +64,18 @@ public:
     // Every band compressor at rest and the crossovers' memory below level.
     bool IsAtRest (float level) const noexcept;
 
-    // The enable fade's current value (the bypass rule's idle test).
-    float GetFadeValue() const noexcept { return enableFade.currentValue; }
-
-    // Owned by the audio graph.
+    // Bypass, driven by the audio graph: the enable fade crossfades the band sum (1) with the
+    // untouched input (0), and an idle multiband compressor is not called at all.
+    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
+    // The same with the fade at rest on its new value at once (tests and benchmarks).
+    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
+    {
+        SetEnabled (shouldBeEnabled);
+        enableFade.jumpTo (enableTarget);
+    }
+    // The enable fade's value as the last process left it.
+    float GetEnableValue() const noexcept { return enableFade.currentValue; }
     bool idle = true;
-    MultibandCompressorParameters parameters;
-    float enableTarget = 0.0f;
 
 private:
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
@@ -79,7 +88,9 @@ private:
 
     static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
 
-    BlockSmoother enableFade { 0.1f };
+    MultibandCompressorParameters parameters;
+    float enableTarget = 0.0f;
+    BlockSmoother enableFade { BypassRules::kMultibandCompressor.fadeSeconds };
 
     Crossover lowMidCrossover;
     Crossover midHighCrossover;

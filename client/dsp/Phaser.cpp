@@ -157,7 +157,7 @@ float Phaser::StatePeak() const noexcept
 }
 
 //==============================================================================
-void Phaser::UpdateParameters (const PhaserParameters& parameters) noexcept
+void Phaser::ApplyParameters (const PhaserParameters& parameters) noexcept
 {
     const auto wanted = std::clamp<std::uint64_t> (parameters.notchCount, 1, kMaxNotches);
 
@@ -354,7 +354,7 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
                 lastWet[c] = s;
 
-                const float g = enableFade.next (enableFadeTarget, channel) * mixGlide.next (mix, channel);
+                const float g = enableFade.next (enableTarget, channel) * mixGlide.next (mix, channel);
                 samples[j] = g * s + (1.0f - g) * x;
             }
 
@@ -466,7 +466,7 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
     }
 
     // Every channel follows the same enable fade from the block's start value.
-    enableFade.fill (enableFadeTarget, enableGains.data(), numSamples);
+    enableFade.fill (enableTarget, enableGains.data(), numSamples);
     // As if every channel had stepped it in turn (the next block starts from the committed value).
     enableFade.lastChannel = static_cast<int> (numChannels) - 1;
     mixGlide.fill (mix, mixGains.data(), numSamples);

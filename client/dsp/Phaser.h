@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "LFO.h"
 #include "SmallVector.h"
 
@@ -40,8 +41,8 @@ struct PhaserParameters
 // 0.92 / K s) and then applied to all notches at once, so that a burst of changes makes one swap;
 // the jump of each notch's frequency at the swap is left to the all-pass filters' glide.
 //
-// Audio thread only. UpdateParameters runs before each process; the tempo, the idle flag and the
-// enable fade target are written by the audio graph.
+// Audio thread only. ApplyParameters runs before each process; the tempo and the bypass state
+// (SetEnabled, idle) are written by the audio graph.
 class Phaser : public juce::dsp::ProcessorBase
 {
 public:
@@ -92,7 +93,7 @@ public:
 
     // Applies the graph's record: notch count, direction, mix, range, spread, feedback, and the
     // tempo-derived rate and phase offsets of every active notch.
-    void UpdateParameters (const PhaserParameters& parameters) noexcept;
+    void ApplyParameters (const PhaserParameters& parameters) noexcept;
     // Gives every active notch the first one's LFO phase. Their phase offsets hold the even
     // spacing only while the phases agree: a notch that joins later starts from its own phase
     // and would bunch up with its neighbours.
@@ -104,13 +105,26 @@ public:
     float GetSwitchLevel() const noexcept { return switchLevel; }
     int GetDirection() const noexcept { return direction; }
 
-    // Owned by the audio graph.
+    // Bypass, driven by the audio graph: the enable fade crossfades the phaser's output (1) with
+    // its untouched input (0), and an idle phaser is not called at all.
+    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
+    // The same with the fade at rest on its new value at once (tests and benchmarks).
+    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
+    {
+        SetEnabled (shouldBeEnabled);
+        enableFade.jumpTo (enableTarget);
+    }
+    // The enable fade's value as the last process left it.
+    float GetEnableValue() const noexcept { return enableFade.currentValue; }
     bool idle = true;
+
+    // Written by the audio graph before every block.
     float tempo = 120.0f;  // beats per minute
-    float enableFadeTarget = 0.0f;
-    BlockSmoother enableFade { 0.1f }; // the bypass fade, 100 ms as for both compressors
 
 private:
+    float enableTarget = 0.0f;
+    BlockSmoother enableFade { BypassRules::kPhaser.fadeSeconds };
+
     static LFO::Function SweepShapeFor (int direction) noexcept;
 
     // The block when every channel shares channel 0's sweeps and coefficients (spread 0) and the

@@ -27,7 +27,7 @@ void Reverb::prepare (const juce::dsp::ProcessSpec& spec)
     earlyHighPass.prepare (spec);
 
     sampleRate = spec.sampleRate;
-    fade.sampleRate = sampleRate;
+    enableFade.sampleRate = sampleRate;
     mixGlide.sampleRate = sampleRate;
     earlyGainGlide.sampleRate = sampleRate;
     earlyGains.assign (static_cast<std::size_t> (samples), 0.0f);
@@ -133,7 +133,7 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     // 10. Crossfade, one fade step per sample frame (the fade's values first, then each channel).
     auto* gains = gainBuffer.getWritePointer (0);
     auto* mixes = gainBuffer.getWritePointer (1);
-    fade.fill (fadeTarget, gains, numSamples);
+    enableFade.fill (enableTarget, gains, numSamples);
     mixGlide.fill (mix, mixes, numSamples);
     for (int frame = 0; frame < n; ++frame)
         gains[frame] *= mixes[frame];

@@ -2,6 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
+#include "BypassRule.h"
 #include "DiffusionStep.h"
 #include "FDN.h"
 
@@ -37,8 +38,8 @@ struct ReverbParameters
 // high-passed because it sits close to the dry signal and would only thicken its bass; its level
 // is set apart from the tail's (the third macro drives it).
 //
-// The audio graph writes the settings, the fade target and the idle flag between blocks and calls
-// reset once when the reverb goes idle. Audio thread only; process allocates nothing.
+// The audio graph writes the settings and the bypass state (SetEnabled, idle) between blocks and
+// calls reset once when the reverb goes idle. Audio thread only; process allocates nothing.
 class Reverb : public juce::dsp::ProcessorBase
 {
 public:
@@ -71,15 +72,22 @@ public:
     void Rest (std::size_t numSamples) noexcept { network.Rest (numSamples); }
     // The largest magnitude in every line and filter memory.
     float StatePeak() const noexcept;
-    // The enable fade's current value (the bypass rule's idle test).
-    float GetFadeValue() const noexcept { return fade.currentValue; }
 
     const DiffusionStep<6>& GetDiffusionStep (std::size_t index) const noexcept { return *stages[index]; }
     const FDN<12>& GetNetwork() const noexcept { return network; }
 
-    // Owned by the audio graph's bypass rule.
+    // Bypass, driven by the audio graph: the enable fade crossfades the reverb's output (1) with
+    // its untouched input (0), and an idle reverb is not called at all.
+    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
+    // The same with the fade at rest on its new value at once (tests and benchmarks).
+    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
+    {
+        SetEnabled (shouldBeEnabled);
+        enableFade.jumpTo (enableTarget);
+    }
+    // The enable fade's value as the last process left it.
+    float GetEnableValue() const noexcept { return enableFade.currentValue; }
     bool idle = true;
-    float fadeTarget = 0.0f;
 
     static constexpr std::size_t kStagesPerSide = 4;
     static constexpr std::size_t kChannelsPerSide = 6;       // the network's twelve lines are both sides' six
@@ -111,7 +119,8 @@ private:
     float earlyGain = 0.75f;
     float earlyHighPassQuality = 0.3f;
 
-    BlockSmoother fade { 0.01f };
+    float enableTarget = 0.0f;
+    BlockSmoother enableFade { BypassRules::kReverb.fadeSeconds };
     double sampleRate = 48000.0;
 
     // Mix and early gain glide to each new value instead of stepping where a block starts (both

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <thread>
 #include <time.h>
@@ -141,9 +142,106 @@ TEST (AudioGraph, BypassFadesGoIdleAndResume)
     EXPECT_FALSE (graph.GetDelay().idle);
     EXPECT_FALSE (graph.GetCompressor().idle);
     run (static_cast<int> (1.0 * kSampleRate / kBlock));
-    EXPECT_GT (graph.GetPhaser().enableFade.currentValue, 0.99f);
+    EXPECT_GT (graph.GetPhaser().GetEnableValue(), 0.99f);
     EXPECT_GT (graph.GetDelay().GetEnableValue(), 0.99f);
-    EXPECT_GT (graph.GetReverb().GetFadeValue(), 0.99f);
+    EXPECT_GT (graph.GetReverb().GetEnableValue(), 0.99f);
+}
+
+namespace
+{
+/** Plays a 56 Hz tone through the whole chain (at the compressor's side-chain frequency, with
+    compression amount 1: about 20 dB of reduction), switches one effect off and checks the block
+    in which it goes idle. Its enable fade starts falling in the block after the switch (the rule
+    runs after the effect's turn), by a factor 1 - 1 / (fadeSeconds × fs) per sample; the effect
+    goes idle after the first block that leaves the fade below idleBelow. With releaseMs, it also
+    waits for its gain reduction, released towards 0 dB at that time constant whatever the input,
+    to be less than 0.1 dB. */
+template <typename Effect>
+void ExpectIdleOnTime (const char* bypass, Effect& (AudioGraph::*effectOf)() noexcept, double fadeSeconds, double idleBelow,
+                       double releaseMs = 0.0)
+{
+    SCOPED_TRACE (bypass);
+    constexpr int block = 64;
+    Chain chain (kSampleRate, block);
+    SetParameter (chain.processor, "c_threshold", 1.0f);
+    int played = 0;
+    const auto play = [&] {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int i = 0; i < block; ++i, ++played)
+        {
+            const auto sample = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 56.1 * played / kSampleRate);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, static_cast<float> (sample));
+        }
+        chain.Process (buffer);
+    };
+    for (int b = 0; b < static_cast<int> (kSampleRate / block); ++b)
+        play();
+
+    auto& graph = chain.Graph();
+    auto& effect = (graph.*effectOf)();
+    SetParameter (chain.processor, bypass, 1.0f);
+    play();
+    const double fade = effect.GetEnableValue();
+    const double reduction = graph.GetCompressor().GetGainReduction();
+    ASSERT_GT (fade, 0.99);
+    if (releaseMs > 0.0)
+        ASSERT_LT (reduction, -6.0);
+
+    const auto fadePerBlock = std::pow (1.0 - 1.0 / (fadeSeconds * kSampleRate), block);
+    const auto releasePerBlock = releaseMs > 0.0 ? std::pow (1.0 - 1.0 / (releaseMs / 1000.0 * kSampleRate), block) : 0.0;
+    int expected = 1;
+    while (fade * std::pow (fadePerBlock, expected) >= idleBelow || reduction * std::pow (releasePerBlock, expected) <= -0.1)
+        ++expected;
+
+    for (int b = 1; b < expected; ++b)
+    {
+        play();
+        ASSERT_FALSE (effect.idle) << "idle after " << b << " blocks, expected after " << expected;
+    }
+    play();
+    EXPECT_TRUE (effect.idle) << "not idle after " << expected << " blocks";
+}
+} // namespace
+
+// The fade times and idle thresholds of the bypass rules; the compressor also waits for its 200 ms
+// release, its gain computer off while it fades out.
+TEST (AudioGraph, EachEffectGoesIdleOnceItsFadeIsBelowItsThreshold)
+{
+    ExpectIdleOnTime ("p_bypass", &AudioGraph::GetPhaser, 0.1, 0.001);
+    ExpectIdleOnTime ("d_bypass", &AudioGraph::GetDelay, 0.025, 0.0001);
+    ExpectIdleOnTime ("r_bypass", &AudioGraph::GetReverb, 0.01, 0.001);
+    ExpectIdleOnTime ("c_bypass", &AudioGraph::GetCompressor, 0.1, 0.001, 200.0);
+    ExpectIdleOnTime ("mc_bypass", &AudioGraph::GetMultibandCompressor, 0.1, 0.001);
+}
+
+// While idle the compressor keeps asking for a new level history, so that it resumes from the
+// level it hears then rather than from what it heard before it was switched off: alone in the
+// chain, after a loud second, switched off, idle and back on over silence, its automatic threshold
+// is 0.5 × (-40 × amount) + the -85 dB of a silent history.
+TEST (AudioGraph, CompressorResumesFromAFreshLevelHistory)
+{
+    Chain chain;
+    for (auto id : { "d_bypass", "mc_bypass", "p_bypass", "r_bypass" })
+        SetParameter (chain.processor, id, 1.0f);
+    SetParameter (chain.processor, "c_auto_threshold", 1.0f);
+    SetParameter (chain.processor, "c_threshold", 0.5f);
+    juce::Random random (22);
+    for (int b = 0; b < static_cast<int> (kSampleRate / kBlock); ++b)
+    {
+        auto buffer = Noise (kBlock, random);
+        chain.Process (buffer);
+    }
+    auto& compressor = chain.Graph().GetCompressor();
+    ASSERT_GT (compressor.GetEffectiveThreshold(), -40.0f);
+
+    SetParameter (chain.processor, "c_bypass", 1.0f);
+    chain.Silence (static_cast<int> (2.0 * kSampleRate / kBlock));
+    ASSERT_TRUE (compressor.idle);
+
+    SetParameter (chain.processor, "c_bypass", 0.0f);
+    chain.Silence (2); // the switch is seen after the first block; the second one runs
+    EXPECT_FLOAT_EQ (compressor.GetEffectiveThreshold(), 0.5f * -20.0f - 85.0f);
 }
 
 TEST (AudioGraph, SwitchingToSimpleEarlyFlushesWithoutTapChanges)

@@ -292,7 +292,7 @@ TEST_F (CompressorFixture, MixFadeAtZeroIsBitTransparent)
     parameters.makeupGain = 12.0f;
     parameters.mix = 1.0f;
     compressor.ApplyParameters (parameters);
-    compressor.mixFadeTarget = 0.0f;
+    compressor.SetEnabled (false);
 
     for (int b = 0; b < 20; ++b)
     {
@@ -355,7 +355,7 @@ TEST_F (CompressorFixture, ProcessDoesNotAllocate)
 {
     Compressor compressor (true);
     Prepare (compressor);
-    compressor.mixFadeTarget = 1.0f;
+    compressor.SetEnabled (true);
     ProcessBlock (compressor, 0.5f, 0.2f);
 
     AllocationCounter allocations;

@@ -40,7 +40,7 @@ struct DelayRig
         settings.feedback = 0.5f;
         settings.wetLevel = 1.0f;
         settings.tone = 0.0f;
-        delay.enableTarget = 1.0f;
+        delay.SetEnabled (true);
         delay.prepare ({ kSampleRate, static_cast<juce::uint32> (kBlockSize), static_cast<juce::uint32> (numChannels) });
     }
 
@@ -322,7 +322,7 @@ TEST (Delay, TapTimeZeroReadsOneSampleAndExtraChannelsGetNoTaps)
 TEST (Delay, DisabledDelayIsBitTransparent)
 {
     DelayRig rig;
-    rig.delay.enableTarget = 0.0f;
+    rig.delay.SetEnabled (false);
     rig.settings.syncedLength = 0.01f;
     rig.settings.tone = 1.0f;
     rig.SetMode (1);

@@ -175,7 +175,7 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
             phaser.prepare ({ kSampleRate, kBlock, 2 });
             phaser.tempo = 128.0f;
             phaser.idle = false;
-            phaser.enableFadeTarget = 1.0f;
+            phaser.SetEnabled (true);
             PhaserParameters parameters;
             parameters.direction = test.direction;
             parameters.notchCount = test.notches;
@@ -187,7 +187,7 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
             out.makeCopyOf (input);
             for (int start = 0; start < out.getNumSamples(); start += kBlock)
             {
-                phaser.UpdateParameters (parameters);
+                phaser.ApplyParameters (parameters);
                 auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
                 phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
             }
@@ -258,7 +258,7 @@ TEST (Compressor, FastAndExactPathsAgreeWithinMinus120dB)
             Compressor compressor (true);
             compressor.SetExactMath (exact);
             compressor.prepare ({ kSampleRate, kBlock, 2 });
-            compressor.mixFadeTarget = 1.0f;
+            compressor.SetEnabled (true);
             CompressorParameters parameters;
             parameters.threshold = test.threshold;
             parameters.ratio = test.ratio;
@@ -301,8 +301,8 @@ TEST (MultibandCompressor, FastAndExactPathsAgreeWithinMinus120dB)
             MultibandCompressor compressor;
             compressor.SetExactMath (exact);
             compressor.prepare ({ kSampleRate, kBlock, 2 });
-            compressor.parameters = settings;
-            compressor.enableTarget = 1.0f;
+            compressor.ApplyParameters (settings);
+            compressor.SetEnabled (true);
             juce::AudioBuffer<float> out;
             out.makeCopyOf (input);
             ProcessInBlocks (compressor, out, kBlock);
@@ -344,7 +344,7 @@ TEST (Delay, FastAndExactPathsAgreeWithinMinus120dB)
             DelayController controller (delay);
             controller.SetMode (test.mode);
             delay.tempo = 128.0f;
-            delay.enableTarget = 1.0f;
+            delay.SetEnabled (true);
 
             DelayParameters parameters;
             parameters.mode = test.mode;

@@ -30,11 +30,11 @@ MultibandCompressorParameters Neutral()
 
 struct MultibandRig
 {
-    explicit MultibandRig (const MultibandCompressorParameters& settings, float enable = 1.0f)
+    explicit MultibandRig (const MultibandCompressorParameters& settings, bool enabled = true)
     {
         compressor.prepare ({ kSampleRate, kBlockSize, 2 });
-        compressor.parameters = settings;
-        compressor.enableTarget = enable;
+        compressor.ApplyParameters (settings);
+        compressor.SetEnabled (enabled);
         compressor.idle = false;
     }
 
@@ -134,7 +134,7 @@ TEST (MultibandCompressor, NeutralBandsGiveTheCrossoverSum)
 TEST (MultibandCompressor, FadeZeroIsBitTransparent)
 {
     MultibandCompressorParameters loud; // default bands: −20 dB threshold, ratio 4, +5 dB makeup
-    MultibandRig rig (loud, 0.0f);
+    MultibandRig rig (loud, false);
     auto buffer = Noise (20 * kBlockSize, 15);
     const juce::AudioBuffer<float> input (buffer);
     rig.Process (buffer);
@@ -171,12 +171,14 @@ TEST (MultibandCompressor, BandsCompressIndependently)
 
 TEST (MultibandCompressor, ProcessDoesNotAllocate)
 {
-    MultibandRig rig (MultibandCompressorParameters {});
+    MultibandCompressorParameters settings;
+    MultibandRig rig (settings);
     auto buffer = Noise (kBlockSize, 16);
 
     for (int i = 0; i < 50; ++i)
     {
-        rig.compressor.parameters.lowMidCrossover = i % 2 == 0 ? 150.53f : 200.0f;
+        settings.lowMidCrossover = i % 2 == 0 ? 150.53f : 200.0f;
+        rig.compressor.ApplyParameters (settings);
         AllocationCounter counter;
         auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, static_cast<size_t> (i % 3 == 0 ? 64 : kBlockSize));
         rig.compressor.process (juce::dsp::ProcessContextReplacing<float> (block));

@@ -33,9 +33,7 @@ protected:
     void SetUp() override
     {
         phaser.prepare ({ kSampleRate, static_cast<std::uint32_t> (kBlockSize), 2 });
-        phaser.enableFadeTarget = 1.0f;
-        phaser.enableFade.blockStartValue = 1.0f;
-        phaser.enableFade.currentValue = 1.0f;
+        phaser.SetEnabledAtOnce (true);
         left.resize (kBlockSize);
         right.resize (kBlockSize);
     }
@@ -47,7 +45,7 @@ protected:
             left[n] = right[n] = distribution (generator);
         dryLeft = left;
 
-        phaser.UpdateParameters (parameters);
+        phaser.ApplyParameters (parameters);
         float* channels[] = { left.data(), right.data() };
         juce::dsp::AudioBlock<float> block (channels, 2, kBlockSize);
         phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
@@ -184,13 +182,12 @@ TEST_F (PhaserFixture, MixOrFadeAtZeroIsBitTransparent)
     struct Case
     {
         float mix;
-        float fade;
+        bool enabled; // the fade at 1 or at 0
     };
 
-    for (const auto& transparent : { Case { 0.0f, 1.0f }, Case { 0.5f, 0.0f } })
+    for (const auto& transparent : { Case { 0.0f, true }, Case { 0.5f, false } })
     {
-        phaser.enableFadeTarget = transparent.fade;
-        phaser.enableFade.blockStartValue = transparent.fade;
+        phaser.SetEnabledAtOnce (transparent.enabled);
         auto parameters = MakeParameters (0, 4);
         parameters.mix = transparent.mix;
         parameters.feedback = 0.6f;
@@ -198,7 +195,7 @@ TEST_F (PhaserFixture, MixOrFadeAtZeroIsBitTransparent)
         for (int b = 0; b < 20; ++b)
         {
             ProcessNoiseBlock (parameters);
-            ASSERT_EQ (left, dryLeft) << "mix " << transparent.mix << ", fade " << transparent.fade << ", block " << b;
+            ASSERT_EQ (left, dryLeft) << "mix " << transparent.mix << ", enabled " << transparent.enabled << ", block " << b;
             ASSERT_EQ (right, dryLeft);
         }
     }

@@ -232,7 +232,7 @@ struct ReverbRig
         reverb.prepare ({ kSampleRate, kBlockSize, 2 });
         reverb.ApplyParameters (settings);
         reverb.idle = false;
-        reverb.fadeTarget = 1.0f;
+        reverb.SetEnabled (true);
     }
 
     Reverb reverb;
@@ -284,7 +284,7 @@ TEST (Reverb, TransparentAtMixZeroOrFadeZero)
         auto settings = LongHall();
         settings.mix = muteByMix ? 0.0f : 1.0f;
         ReverbRig rig (settings);
-        rig.reverb.fadeTarget = muteByMix ? 1.0f : 0.0f;
+        rig.reverb.SetEnabled (muteByMix);
 
         auto buffer = Noise (20 * kBlockSize, 5);
         const juce::AudioBuffer<float> input (buffer);

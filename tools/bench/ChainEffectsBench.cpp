@@ -182,14 +182,13 @@ void BM_Phaser (benchmark::State& state)
     phaser.prepare (kChainSpec);
     phaser.tempo = 120.0f;
     phaser.idle = false;
-    phaser.enableFadeTarget = 1.0f;
-    phaser.enableFade.blockStartValue = 1.0f;
+    phaser.SetEnabledAtOnce (true);
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
     const auto step = [&]
     {
-        phaser.UpdateParameters (settings.phaser);
+        phaser.ApplyParameters (settings.phaser);
         phaser.process (noise.Refill());
         benchmark::ClobberMemory();
     };
@@ -209,7 +208,7 @@ void BM_Delay (benchmark::State& state)
     delay.prepare (kChainSpec);
     delay.tempo = 120.0f;
     controller.SetMode (settings.delay.mode);
-    delay.enableTarget = 1.0f;
+    delay.SetEnabled (true);
     delay.idle = false;
 
     const juce::ScopedNoDenormals noDenormals;
@@ -235,7 +234,7 @@ void BM_Reverb (benchmark::State& state)
     reverb.prepare (kChainSpec);
     ReverbRandom::ClearSeed();
     reverb.idle = false;
-    reverb.fadeTarget = 1.0f;
+    reverb.SetEnabled (true);
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
@@ -259,8 +258,7 @@ void BM_Compressor (benchmark::State& state)
     Compressor compressor (true);
     compressor.prepare (kChainSpec);
     compressor.idle = false;
-    compressor.mixFadeTarget = 1.0f;
-    compressor.mixFade.blockStartValue = 1.0f;
+    compressor.SetEnabledAtOnce (true);
     BiquadFilter sideChainFilter;
     sideChainFilter.prepare (kChainSpec);
     juce::AudioBuffer<float> sideChainBuffer (2, kChainBlockSize);
@@ -296,8 +294,8 @@ void BM_MultibandCompressor (benchmark::State& state)
     const GraphSettings settings (state.range (0));
     MultibandCompressor compressor;
     compressor.prepare (kChainSpec);
-    compressor.parameters = settings.multiband;
-    compressor.enableTarget = 1.0f;
+    compressor.ApplyParameters (settings.multiband);
+    compressor.SetEnabled (true);
     compressor.idle = false;
 
     const juce::ScopedNoDenormals noDenormals;
