@@ -301,6 +301,7 @@ void AudioGraph::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     resting = false;
     restedBlocks = silentSamples = unchangedSamples = sinceRestCheck = 0;
+    settingsCurrent = false;
     prepared = true;
 }
 
@@ -373,7 +374,8 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto numSamples = block.getNumSamples();
     const auto silentInput = SampleChecks::Peak (block) <= kRestLevel;
     silentSamples = silentInput ? silentSamples + numSamples : 0;
-    unchangedSamples = SettingsMoved() || flushed ? 0 : unchangedSamples + numSamples;
+    const auto moved = SettingsMoved();
+    unchangedSamples = moved || flushed ? 0 : unchangedSamples + numSamples;
     if (resting && silentInput && unchangedSamples > 0)
     {
         Rest (context);
@@ -381,7 +383,11 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return;
     }
     resting = false;
-    UpdateSettings();
+
+    // The records are a function of the parameters alone: while none moves they stay as they are.
+    if (moved || ! settingsCurrent)
+        UpdateSettings();
+    settingsCurrent = true;
 
     ProcessPhaser (context);
     KeepFinite (context, [this] { phaser.ClearFilterState(); });
