@@ -242,17 +242,6 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
 {
     const auto numSamples = plan.numSamples;
     const auto numTaps = plan.numTaps;
-    const auto& highPassTarget = plan.highPassTarget;
-    const auto& lowPassTarget = plan.lowPassTarget;
-    const auto *length = plan.length, *bar = plan.bar, *depth = plan.depth, *lfo = plan.lfo;
-    const auto *saturation = plan.saturation, *enable = plan.enable;
-    const auto& levels = plan.levels;
-    const auto& times = plan.times;
-    const auto& fades = plan.fades;
-    const auto& pans = plan.pans;
-    const auto *feedbackGains = plan.feedbackGains, *tapGains = plan.tapGains, *inputGains = plan.inputGains;
-    const bool unmodulated = plan.unmodulated, flushing = plan.flushing;
-    const auto clearAt = plan.clearAt;
 
     // Channel by channel.
     for (std::size_t c = 0; c < plan.numChannels; ++c)
@@ -261,40 +250,40 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
         auto& ring = lines[c];
         auto& highPassFilter = highPassFilters[c];
         auto& lowPassFilter = lowPassFilters[c];
-        bool highPassSettled = highPassFilter.IsSettledAt (highPassTarget);
-        bool lowPassSettled = lowPassFilter.IsSettledAt (lowPassTarget);
+        bool highPassSettled = highPassFilter.IsSettledAt (plan.highPassTarget);
+        bool lowPassSettled = lowPassFilter.IsSettledAt (plan.lowPassTarget);
 
         for (std::size_t i = 0; i < numSamples; ++i)
         {
             const auto input = samples[i];
-            if (i == clearAt)
+            if (i == plan.clearAt)
             {
                 ring.Clear();
                 highPassFilter.reset();
                 lowPassFilter.reset();
             }
 
-            const auto totalDelay = length[i] * bar[i];
-            const auto modulatedDelay = unmodulated ? totalDelay
-                                                    : totalDelay * (1.0f + depth[i] * (2.0f * lfo[i] - 1.0f) * kMaxModulationSweep);
+            const auto totalDelay = plan.length[i] * plan.bar[i];
+            const auto modulatedDelay = plan.unmodulated ? totalDelay
+                                                    : totalDelay * (1.0f + plan.depth[i] * (2.0f * plan.lfo[i] - 1.0f) * kMaxModulationSweep);
 
             auto sum = 0.0f;
             for (std::size_t t = 0; t < numTaps; ++t)
             {
-                const auto level = levels[t][i];
-                const auto time = times[t][i];
-                const auto fade = fades[t][i];
+                const auto level = plan.levels[t][i];
+                const auto time = plan.times[t][i];
+                const auto fade = plan.fades[t][i];
 
                 const auto delay = std::max (1.0f, time * modulatedDelay);
                 const auto value = ring.ReadLinear (delay);
-                sum += level * PanGain (pans[t][i], c) * value * fade;
+                sum += level * PanGain (plan.pans[t][i], c) * value * fade;
             }
 
             // Feedback path: read at D, saturate, band-limit, write.
-            const auto fedBack = ring.ReadLinear (totalDelay) * feedbackGains[i];
-            const auto s = saturation[i];
+            const auto fedBack = ring.ReadLinear (totalDelay) * plan.feedbackGains[i];
+            const auto s = plan.saturation[i];
 
-            auto y = fedBack + (flushing ? input * inputGains[i] : input);
+            auto y = fedBack + (plan.flushing ? input * plan.inputGains[i] : input);
             if (juce::exactlyEqual (s, 0.0f) && ! std::signbit (s))
                 y = kFeedbackPathGain * (1.0f - s) * y + 0.0f; // the saturation term is +0 then
             else
@@ -302,22 +291,22 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
 
             if (! highPassSettled)
             {
-                highPassFilter.UpdateParametersSmoothed (highPassTarget);
-                highPassSettled = highPassFilter.IsSettledAt (highPassTarget);
+                highPassFilter.UpdateParametersSmoothed (plan.highPassTarget);
+                highPassSettled = highPassFilter.IsSettledAt (plan.highPassTarget);
             }
             y = highPassFilter.ProcessSample (y, 0);
             if (! lowPassSettled)
             {
-                lowPassFilter.UpdateParametersSmoothed (lowPassTarget);
-                lowPassSettled = lowPassFilter.IsSettledAt (lowPassTarget);
+                lowPassFilter.UpdateParametersSmoothed (plan.lowPassTarget);
+                lowPassSettled = lowPassFilter.IsSettledAt (plan.lowPassTarget);
             }
             y = lowPassFilter.ProcessSample (y, 0);
 
             ring.Push (y);
 
-            if (flushing)
-                sum *= tapGains[i];
-            samples[i] = (input + wetLevel * sum) * enable[i] + input * (1.0f - enable[i]);
+            if (plan.flushing)
+                sum *= plan.tapGains[i];
+            samples[i] = (input + wetLevel * sum) * plan.enable[i] + input * (1.0f - plan.enable[i]);
         }
     }
 }
@@ -327,33 +316,23 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
     const auto numSamples = plan.numSamples;
     const auto numChannels = plan.numChannels; // at most 2 here
     const auto numTaps = plan.numTaps;
-    const auto& highPassTarget = plan.highPassTarget;
-    const auto& lowPassTarget = plan.lowPassTarget;
-    const auto *length = plan.length, *bar = plan.bar, *depth = plan.depth, *lfo = plan.lfo;
-    const auto *saturation = plan.saturation, *enable = plan.enable;
-    const auto& levels = plan.levels;
-    const auto& times = plan.times;
-    const auto& fades = plan.fades;
-    const auto& timeConstant = plan.timeConstant;
-    const bool unmodulated = plan.unmodulated;
-    const bool lengthConstant = plan.lengthConstant, barConstant = plan.barConstant, saturationConstant = plan.saturationConstant;
 
     if (numChannels > 0 && numSamples > 0)
     {
         // The delays of every read, shared by the channels.
         auto* total = work.getWritePointer (kTotalDelayRow);
-        auto* modulated = unmodulated ? total : work.getWritePointer (kModulatedDelayRow);
-        DelayKernels::Multiply (length, bar, total, numSamples);
-        if (! unmodulated)
-            DelayKernels::Modulate (total, depth, lfo, kMaxModulationSweep, modulated, numSamples);
-        const bool totalConstant = lengthConstant && barConstant;
+        auto* modulated = plan.unmodulated ? total : work.getWritePointer (kModulatedDelayRow);
+        DelayKernels::Multiply (plan.length, plan.bar, total, numSamples);
+        if (! plan.unmodulated)
+            DelayKernels::Modulate (total, plan.depth, plan.lfo, kMaxModulationSweep, modulated, numSamples);
+        const bool totalConstant = plan.lengthConstant && plan.barConstant;
 
         auto smallest = DelayKernels::Minimum (total, numSamples);
         std::array<const float*, kMaxTaps> tapDelays {};
         for (std::size_t t = 0; t < numTaps; ++t)
         {
             auto* row = work.getWritePointer (kFirstTapDelayRow + static_cast<int> (t));
-            smallest = std::min (smallest, DelayKernels::TapDelays (times[t], modulated, row, numSamples));
+            smallest = std::min (smallest, DelayKernels::TapDelays (plan.times[t], modulated, row, numSamples));
             tapDelays[t] = row;
         }
 
@@ -364,7 +343,7 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
         const auto reach = smallest >= 1.0f ? std::max (1, firstLine.WholeDelay (smallest)) : 1;
         const auto stretch = std::min (numSamples, static_cast<std::size_t> (reach));
 
-        const bool unsaturated = saturationConstant && IsPositiveZero (saturation[0]);
+        const bool unsaturated = plan.saturationConstant && IsPositiveZero (plan.saturation[0]);
 
         std::array<std::array<float, kMaxTaps>, 2> panGains {};
         std::array<float*, 2> samples {}, sums {}, feedbackSignal {};
@@ -379,8 +358,8 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
             sums[c] = work.getWritePointer (kFirstSumRow + static_cast<int> (c));
             feedbackSignal[c] = work.getWritePointer (kFirstFeedbackRow + static_cast<int> (c));
 
-            highPassSettled[c] = highPassFilters[c].IsSettledAt (highPassTarget);
-            lowPassSettled[c] = lowPassFilters[c].IsSettledAt (lowPassTarget);
+            highPassSettled[c] = highPassFilters[c].IsSettledAt (plan.highPassTarget);
+            lowPassSettled[c] = lowPassFilters[c].IsSettledAt (plan.lowPassTarget);
             const auto h = highPassFilters[c].GetCoefficients();
             const auto l = lowPassFilters[c].GetCoefficients();
             fastHighPass.SetCoefficients (static_cast<int> (c), h.b0, h.b1, h.b2, h.a1, h.a2);
@@ -413,7 +392,7 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                 {
                     // A gliding pan: the level and the pan gain of every sample in one row, in the
                     // order the sum multiplies them.
-                    const float* level = levels[t] + start;
+                    const float* level = plan.levels[t] + start;
                     auto pan = panGains[c][t];
                     if (! plan.panConstant[t])
                     {
@@ -422,8 +401,8 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                         level = levelPan;
                         pan = 1.0f;
                     }
-                    DelayKernels::AccumulateTap (ring, tapDelays[t] + start, timeConstant[t] && totalConstant && unmodulated,
-                                                 level, pan, fades[t] + start, sums[c], count);
+                    DelayKernels::AccumulateTap (ring, tapDelays[t] + start, plan.timeConstant[t] && totalConstant && plan.unmodulated,
+                                                 level, pan, plan.fades[t] + start, sums[c], count);
                 }
 
                 DelayKernels::ReadLinear (ring, total + start, totalConstant, feedbackSignal[c], count);
@@ -439,7 +418,7 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                     DelayKernels::Multiply (input, plan.inputGains + start, fadedInput, count);
                     input = fadedInput;
                 }
-                DelayKernels::FeedbackInput (feedbackSignal[c], gain, input, saturation + start, unsaturated, count);
+                DelayKernels::FeedbackInput (feedbackSignal[c], gain, input, plan.saturation + start, unsaturated, count);
             }
 
             const bool settled = std::all_of (highPassSettled.begin(), highPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels), [] (bool b) { return b; })
@@ -460,16 +439,16 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                     {
                         if (! highPassSettled[c])
                         {
-                            highPassFilter.UpdateParametersSmoothed (highPassTarget);
-                            highPassSettled[c] = highPassFilter.IsSettledAt (highPassTarget);
+                            highPassFilter.UpdateParametersSmoothed (plan.highPassTarget);
+                            highPassSettled[c] = highPassFilter.IsSettledAt (plan.highPassTarget);
                             const auto h = highPassFilter.GetCoefficients();
                             fastHighPass.SetCoefficients (channel, h.b0, h.b1, h.b2, h.a1, h.a2);
                         }
                         auto y = fastHighPass.Step (channel, feedbackSignal[c][i]);
                         if (! lowPassSettled[c])
                         {
-                            lowPassFilter.UpdateParametersSmoothed (lowPassTarget);
-                            lowPassSettled[c] = lowPassFilter.IsSettledAt (lowPassTarget);
+                            lowPassFilter.UpdateParametersSmoothed (plan.lowPassTarget);
+                            lowPassSettled[c] = lowPassFilter.IsSettledAt (plan.lowPassTarget);
                             const auto l = lowPassFilter.GetCoefficients();
                             fastLowPass.SetCoefficients (channel, l.b0, l.b1, l.b2, l.a1, l.a2);
                         }
@@ -483,7 +462,7 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                 lines[c].PushBlock (feedbackSignal[c], count);
                 if (plan.flushing)
                     DelayKernels::Multiply (sums[c], plan.tapGains + start, sums[c], count);
-                DelayKernels::MixOutput (samples[c] + start, sums[c], wetLevel, enable + start, samples[c] + start, count);
+                DelayKernels::MixOutput (samples[c] + start, sums[c], wetLevel, plan.enable + start, samples[c] + start, count);
             }
         }
     }
