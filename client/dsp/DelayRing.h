@@ -118,6 +118,15 @@ public:
         return value1 + fraction * (value2 - value1);
     }
 
+    /** After PushBlock of numSamples samples: positions [0, numSamples) of that block read a fixed
+        k back (0 <= k <= T - 2) where they lie in the ring in one piece, else nullptr (then
+        CopyFromBlock). Valid until the next push. */
+    const float* FromBlockInPlace (std::size_t numSamples, int k) const noexcept
+    {
+        const auto start = (write - numSamples - static_cast<std::size_t> (k)) & mask;
+        return start + numSamples <= memory.size() ? memory.data() + start : nullptr;
+    }
+
     /** After PushBlock of numSamples samples: copies positions [0, numSamples) of that block read
         a fixed k back (0 <= k <= T - 2) into out. */
     void CopyFromBlock (std::size_t numSamples, int k, float* out) const noexcept

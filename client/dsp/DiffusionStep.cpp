@@ -99,18 +99,27 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     // reads between samples: stepping from sample to sample would click. At rest it is the whole
     // delay again. The glide is monotonic, so equal delays at both ends (and a read position
     // already there) mean one delay for the whole block.
+    // x[c] is what line c gives the mix: its ring itself while the delay stands still and the
+    // block lies there in one piece, else a copy or the glide's reads in `delayed`.
     const auto readStep = std::min (1.0, 1.0 / (kReadGlideSeconds * static_cast<double> (sampleRate)));
+    std::array<const float*, N> x {};
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& line = lines[c];
         line.PushBlock (block.getChannelPointer (c), numSamples);
         auto* out = delayed.getWritePointer (static_cast<int> (c));
+        x[c] = out;
 
         auto& position = readPositions[c];
         const auto first = WholeDelay (line, sizes[0]);
         if (first == WholeDelay (line, sizes[numSamples - 1]) && juce::exactlyEqual (position, static_cast<double> (first)))
         {
-            line.CopyFromBlock (numSamples, first, out);
+            x[c] = line.FromBlockInPlace (numSamples, first);
+            if (x[c] == nullptr)
+            {
+                line.CopyFromBlock (numSamples, first, out);
+                x[c] = out;
+            }
         }
         else
         {
@@ -127,9 +136,8 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
 
     // Mix: y_k = Σ_j x_j · M[j][k], summed in the order of j from +0 (a line missing from the
     // block contributes a zero product, which never changes such a sum).
-    std::array<const float*, N> x {};
-    for (size_t j = 0; j < N; ++j)
-        x[j] = delayed.getReadPointer (static_cast<int> (j < numChannels ? j : 0));
+    for (size_t j = numChannels; j < N; ++j)
+        x[j] = x[0];
 
     if (! exactMath && numChannels == N)
     {

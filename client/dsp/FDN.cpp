@@ -183,14 +183,7 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     {
         const auto* lfo = modulationBuffer.getReadPointer (static_cast<int> (j));
         auto* delays = delayBuffer.getWritePointer (static_cast<int> (j));
-        const auto t = static_cast<float> (lines[j].GetLength());
-        auto shortest = std::numeric_limits<float>::max();
-        for (std::size_t n = 0; n < numSamples; ++n)
-        {
-            // jlimit's comparisons in min/max form, which the compiler vectorises.
-            delays[n] = std::min (std::max (sizes[n] * ((t - 302.0f) + 300.0f * depths[n] * lfo[n]), 0.0f), t - 2.0f);
-            shortest = std::min (shortest, delays[n]);
-        }
+        const auto shortest = ReverbKernels::LineDelays (sizes, depths, lfo, lines[j].GetLength(), delays, numSamples);
         shortestWholeDelay = std::min (shortestWholeDelay, lines[j].WholeDelay (shortest));
     }
 

@@ -1,6 +1,11 @@
 #include "ReverbKernels.h"
 
+// The line delays round after every operation, as the scalar code they replace: no fused
+// multiply-adds unless asked for (MulAdd).
+#pragma GCC optimize ("fp-contract=off")
+
 #include <cstdint>
+#include <limits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/ReverbKernels.cpp"
@@ -28,8 +33,37 @@ void TriangleAt (const double* phases, double offset, float* out, std::size_t nu
     });
 }
 
+// The mix with its channel count known when compiled: each vector of samples is loaded once for
+// all outputs. A zero coefficient is skipped: its product is ±0, and a sum begun at +0 is never
+// -0, so adding it would change nothing.
+template <std::size_t kChannels>
+void MixOf (const float* const* x, float* const* y, const float* m, std::size_t outputs, std::size_t numSamples)
+{
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
+    {
+        hn::Vec<decltype (d)> in[kChannels];
+        for (std::size_t j = 0; j < kChannels; ++j)
+            in[j] = hn::LoadU (d, x[j] + n);
+        for (std::size_t k = 0; k < outputs; ++k)
+        {
+            auto sum = hn::Zero (d);
+            for (std::size_t j = 0; j < kChannels; ++j)
+                if (const auto c = m[j * kChannels + k]; c != 0.0f)
+                    sum = hn::MulAdd (in[j], hn::Set (d, c), sum);
+            hn::StoreU (sum, d, y[k] + n);
+        }
+    });
+}
+
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs, std::size_t numSamples)
 {
+    // The diffusion's six channels; other counts one output at a time.
+    if (channels == 6)
+    {
+        MixOf<6> (x, y, m, outputs, numSamples);
+        return;
+    }
+
     for (std::size_t k = 0; k < outputs; ++k)
         ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
         {
@@ -130,13 +164,44 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
         const auto fraction = hn::Sub (clamped, hn::ConvertTo (d, whole));
         // A whole delay of 0 reads the slot about to be overwritten: length back.
         const auto back = hn::IfThenElse (hn::Eq (whole, hn::Zero (di)), hn::Set (di, length), whole);
-        const auto position = hn::Iota (di, base + static_cast<std::int32_t> (n));
-        const auto maskLanes = hn::Set (di, static_cast<std::int32_t> (mask));
-        const auto first = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, back), maskLanes));
-        const auto second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, hn::Set (di, 1))), maskLanes));
+        // Where every lane reads the same whole delay, and not 0 (the delays move slowly), and the
+        // lanes do not wrap around the ring, both neighbours are plain loads; else gathers.
+        const auto start = static_cast<std::size_t> (base + static_cast<std::int32_t> (n) - hn::GetLane (back)) & mask;
+        hn::Vec<decltype (d)> first, second;
+        if (start >= 1 && start + hn::Lanes (d) <= mask + 1 && hn::AllTrue (di, hn::Eq (back, hn::Set (di, hn::GetLane (whole)))))
+        {
+            first = hn::LoadU (d, memory + start);
+            second = hn::LoadU (d, memory + start - 1);
+        }
+        else
+        {
+            const auto position = hn::Iota (di, base + static_cast<std::int32_t> (n));
+            const auto maskLanes = hn::Set (di, static_cast<std::int32_t> (mask));
+            first = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, back), maskLanes));
+            second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, hn::Set (di, 1))), maskLanes));
+        }
         const auto outIndex = hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride)));
         hn::ScatterIndex (hn::MulAdd (fraction, hn::Sub (second, first), first), d, out + n * outStride, outIndex);
     });
+}
+float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples)
+{
+    const auto t = static_cast<float> (length);
+    const hn::ScalableTag<float> d;
+    auto shortest = hn::Set (d, std::numeric_limits<float>::max());
+    auto shortestOne = std::numeric_limits<float>::max();
+    ForEachVector (d, numSamples, [&] (auto dn, std::size_t n)
+    {
+        const auto swept = hn::Mul (hn::Mul (hn::Set (dn, 300.0f), hn::LoadU (dn, depths + n)), hn::LoadU (dn, lfo + n));
+        const auto raw = hn::Mul (hn::LoadU (dn, sizes + n), hn::Add (hn::Set (dn, t - 302.0f), swept));
+        const auto delay = hn::Min (hn::Max (raw, hn::Zero (dn)), hn::Set (dn, t - 2.0f));
+        hn::StoreU (delay, dn, delays + n);
+        if constexpr (hn::MaxLanes (dn) == 1)
+            shortestOne = std::min (shortestOne, hn::GetLane (delay));
+        else
+            shortest = hn::Min (shortest, delay);
+    });
+    return std::min (shortestOne, hn::GetLane (hn::MinOfLanes (d, shortest)));
 }
 } // namespace ReverbKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -148,6 +213,13 @@ HWY_EXPORT (TriangleAt);
 HWY_EXPORT (Mix);
 HWY_EXPORT (NetworkRun);
 HWY_EXPORT (ReadLinear);
+HWY_EXPORT (LineDelays);
+
+float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays,
+                  std::size_t numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (LineDelays) (sizes, depths, lfo, length, delays, numSamples);
+}
 
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
                  std::size_t numSamples, float* out, std::size_t outStride) noexcept

@@ -34,6 +34,12 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
                  std::size_t numSamples, float* out, std::size_t outStride) noexcept;
 
+// delays[n] = clamp (sizes[n] * ((length - 302) + 300 depths[n] lfo[n]), 0, length - 2): the
+// network's modulated, sized delay of one line over a block, rounded after every operation as
+// the scalar expression is. Returns the smallest of them.
+float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays,
+                  std::size_t numSamples) noexcept;
+
 // The widest vector of floats any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 16;
 } // namespace ReverbKernels
