@@ -1,11 +1,11 @@
 #include "LFO.h"
 
 #include "FastMath.h"
-#include "ReverbKernels.h"
 #include "SweepKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -70,53 +70,73 @@ namespace
 {
 constexpr std::size_t kChunk = 64;
 
-// NextValue's value for the (already advanced) phases of a chunk, with the shape inlined.
+// The vectorised form of a plain shape with linear easing, if the LFO has one.
+std::optional<SweepKernels::Shape> KernelShapeOf (const LFO& lfo) noexcept
+{
+    if (lfo.easing != &LFO::Easing::Linear || lfo.phaseOffset < 0.0f || lfo.phaseOffset >= 1.0f)
+        return std::nullopt;
+    if (lfo.modulation == &LFO::Modulation::Triangle)
+        return SweepKernels::Shape::Triangle;
+    if (lfo.modulation == &LFO::Modulation::Saw)
+        return SweepKernels::Shape::Saw;
+    if (lfo.modulation == &LFO::Modulation::SawInverted)
+        return SweepKernels::Shape::SawInverted;
+    return std::nullopt;
+}
+
+// The shaped values (before any curve) for the (already advanced) phases of a chunk: the kernel
+// for a plain shape (the same operations, so the same values), else the shape inlined.
+template <typename Shape>
+void ShapeValues (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, Shape&& shape) noexcept
+{
+    const double offset = lfo.phaseOffset;
+    if (const auto kernelShape = KernelShapeOf (lfo))
+    {
+        SweepKernels::ShapeAt (phases, offset, *kernelShape, out, numSamples);
+        return;
+    }
+    for (std::size_t n = 0; n < numSamples; ++n)
+        out[n] = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
+}
+
+// NextValue's value for the (already advanced) phases of a chunk.
 template <typename Shape>
 void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, Shape&& shape) noexcept
 {
-    const double offset = lfo.phaseOffset;
     if (! lfo.exponentialCurve && lfo.blockModulation != nullptr && ! lfo.exactMath && lfo.easing == &LFO::Easing::Linear)
     {
-        for (std::size_t n = 0; n < numSamples; ++n)
-            out[n] = static_cast<float> (WrapUnit (phases[n] + offset));
+        // The block modulation takes the wrapped phases: the saw's values.
+        const double offset = lfo.phaseOffset;
+        if (offset >= 0.0 && offset < 1.0)
+            SweepKernels::ShapeAt (phases, offset, SweepKernels::Shape::Saw, out, numSamples);
+        else
+            for (std::size_t n = 0; n < numSamples; ++n)
+                out[n] = static_cast<float> (WrapUnit (phases[n] + offset));
         lfo.blockModulation (out, numSamples);
         return;
     }
+
+    ShapeValues (lfo, phases, out, numSamples, shape);
     if (! lfo.exponentialCurve)
-    {
-        for (std::size_t n = 0; n < numSamples; ++n)
-            out[n] = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
         return;
-    }
 
     const float base = lfo.curveBase;
     if (lfo.exactMath)
     {
         for (std::size_t n = 0; n < numSamples; ++n)
-        {
-            const auto value = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
-            out[n] = (std::pow (base, value) - 1.0f) / (base - 1.0f);
-        }
+            out[n] = (std::pow (base, out[n]) - 1.0f) / (base - 1.0f);
     }
     else
     {
         // base^v as 2^(v log2 base) in double precision: rounds to the same float as the library's
         // single-precision pow all but a vanishing fraction of the time.
-        const double log2Base = std::log2 (static_cast<double> (base));
-        for (std::size_t n = 0; n < numSamples; ++n)
-            out[n] = shape (static_cast<float> (WrapUnit (phases[n] + offset)));
-        SweepKernels::ExponentialCurve (out, out, numSamples, log2Base, base);
+        SweepKernels::ExponentialCurve (out, out, numSamples, std::log2 (static_cast<double> (base)), base);
     }
 }
 
 void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples) noexcept
 {
-    // The plain triangle (the reverb's twelve lines) vectorised: the same operations, so the same
-    // values, as the inlined shape below.
-    if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle && ! lfo.exponentialCurve
-        && lfo.phaseOffset >= 0.0f && lfo.phaseOffset < 1.0f)
-        ReverbKernels::TriangleAt (phases, lfo.phaseOffset, out, numSamples);
-    else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle)
+    if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle)
         ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x < 0.5f ? 2.0f * x : 2.0f * (1.0f - x); });
     else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Saw)
         ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x; });

@@ -19,20 +19,6 @@ namespace ReverbKernels::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
-void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples)
-{
-    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
-    {
-        const hn::Rebind<float, decltype (d)> df;
-        const auto one = hn::Set (d, 1.0);
-        auto t = hn::Add (hn::LoadU (d, phases + n), hn::Set (d, offset));
-        t = hn::IfThenElse (hn::Ge (t, one), hn::Sub (t, one), t);
-        const auto x = hn::DemoteTo (df, t);
-        const auto two = hn::Set (df, 2.0f);
-        hn::StoreU (hn::IfThenElse (hn::Lt (x, hn::Set (df, 0.5f)), hn::Mul (two, x), hn::Mul (two, hn::Sub (hn::Set (df, 1.0f), x))), df, out + n);
-    });
-}
-
 // The mix with its channel count known when compiled: each vector of samples is loaded once for
 // all outputs. A zero coefficient is skipped: its product is ±0, and a sum begun at +0 is never
 // -0, so adding it would change nothing.
@@ -209,7 +195,6 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace ReverbKernels
 {
-HWY_EXPORT (TriangleAt);
 HWY_EXPORT (Mix);
 HWY_EXPORT (NetworkRun);
 HWY_EXPORT (ReadLinear);
@@ -232,11 +217,6 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
                  const float* matrix) noexcept
 {
     HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
-}
-
-void TriangleAt (const double* phases, double offset, float* out, std::size_t numSamples) noexcept
-{
-    HWY_DYNAMIC_DISPATCH (TriangleAt) (phases, offset, out, numSamples);
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs,

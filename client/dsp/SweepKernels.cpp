@@ -39,6 +39,26 @@ HWY_INLINE hn::Vec<D> Exp2 (D d, hn::Vec<D> y)
     return hn::Mul (p, scale);
 }
 
+void ShapeAt (const double* phases, double offset, Shape shape, float* out, std::size_t numSamples)
+{
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
+    {
+        const hn::Rebind<float, decltype (d)> df;
+        const auto one = hn::Set (d, 1.0);
+        auto t = hn::Add (hn::LoadU (d, phases + n), hn::Set (d, offset));
+        t = hn::IfThenElse (hn::Ge (t, one), hn::Sub (t, one), t);
+        const auto x = hn::DemoteTo (df, t);
+        const auto oneF = hn::Set (df, 1.0f);
+        const auto two = hn::Set (df, 2.0f);
+        if (shape == Shape::Saw)
+            hn::StoreU (x, df, out + n);
+        else if (shape == Shape::SawInverted)
+            hn::StoreU (hn::Sub (oneF, x), df, out + n);
+        else
+            hn::StoreU (hn::IfThenElse (hn::Lt (x, hn::Set (df, 0.5f)), hn::Mul (two, x), hn::Mul (two, hn::Sub (oneF, x))), df, out + n);
+    });
+}
+
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base)
 {
     ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
@@ -87,9 +107,18 @@ void SoftSquareWindow (float* values, std::size_t numSamples)
     // Not ForEachVector: at one lane the compiler fuses the angle's multiply and subtract
     // differently, and a sample's window would depend on where its block ends. The rest goes
     // through the full-width code, one broadcast value at a time.
+    // Most of a cycle lies on the flat top, and the phases move slowly: a vector wholly on it is
+    // 1 without the sine and the exponential.
     std::size_t n = 0;
     for (; n + lanes <= numSamples; n += lanes)
-        hn::StoreU (window (hn::LoadU (df, values + n)), df, values + n);
+    {
+        const auto x = hn::LoadU (df, values + n);
+        const auto angle = hn::Sub (hn::Mul (hn::Set (df, 3.4557521f), x), hn::Set (df, 0.2f));
+        if (hn::AllTrue (df, hn::And (hn::Ge (angle, flatFrom), hn::Le (angle, flatTo))))
+            hn::StoreU (hn::Set (df, 1.0f), df, values + n);
+        else
+            hn::StoreU (window (x), df, values + n);
+    }
     for (; n < numSamples; ++n)
         values[n] = hn::GetLane (window (hn::Set (df, values[n])));
 }
@@ -212,6 +241,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace SweepKernels
 {
+HWY_EXPORT (ShapeAt);
 HWY_EXPORT (ExponentialCurve);
 HWY_EXPORT (AllPassRatios);
 HWY_EXPORT (SoftSquareWindow);
@@ -225,6 +255,11 @@ void NotchChains (const NotchChainRun& run) noexcept
 void SoftSquareWindow (float* values, std::size_t numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (SoftSquareWindow) (values, numSamples);
+}
+
+void ShapeAt (const double* phases, double offset, Shape shape, float* out, std::size_t numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (ShapeAt) (phases, offset, shape, out, numSamples);
 }
 
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base) noexcept

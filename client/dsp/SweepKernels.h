@@ -7,6 +7,17 @@
 // their results agree with the scalar fast path to within a rounding of the float results.
 namespace SweepKernels
 {
+// The LFO shapes worked here (LFO::Modulation's, with linear easing).
+enum class Shape
+{
+    Triangle,
+    Saw,
+    SawInverted,
+};
+// out[n] = shape (float (phases[n] + offset wrapped to [0, 1))) for phases in [0, 1) and an
+// offset in [0, 1): the same operations as the scalar LFO, so the same bits.
+void ShapeAt (const double* phases, double offset, Shape shape, float* out, std::size_t numSamples) noexcept;
+
 // out[n] = (base^values[n] - 1) / (base - 1), with base^v as 2^(v log2 base) in double precision.
 // values may alias out.
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base) noexcept;
