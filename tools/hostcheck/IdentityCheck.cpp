@@ -77,16 +77,9 @@ void CheckIdentity (Host& host)
         Report (applied, "mono in / stereo out layout applied");
         if (! applied)
             return;
-        instance->prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
-        TestSignal signal (48000.0);
-        OutputStats stats;
-        float rightEnergy = 0.0f;
-        for (int b = 0; b < 200; ++b)
-        {
-            ProcessBlock (*instance, buffer, 512, signal, stats);
-            rightEnergy += buffer.getMagnitude (1, 0, 512);
-        }
+        const auto [stats, rightEnergy] = PrepareAndRun (*instance, 200, [] (const juce::AudioBuffer<float>& out) {
+            return out.getMagnitude (1, 0, out.getNumSamples());
+        });
         Report (stats.Ok() && rightEnergy > 0.0f, "mono in / stereo out processes, right channel sounds", stats.Describe());
     }
     instance->releaseResources();

@@ -81,15 +81,8 @@ void CheckRatesAndBlocks (Host& host)
     }
 
     // Released above; prepared again it must work as before.
-    instance->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    TestSignal signal (48000.0);
-    OutputStats stats;
-    float energy = 0.0f;
-    for (int b = 0; b < 400; ++b)
-    {
-        ProcessBlock (*instance, buffer, 512, signal, stats);
-        energy += buffer.getRMSLevel (0, 0, 512);
-    }
+    const auto [stats, energy] = PrepareAndRun (*instance, 400, [] (const juce::AudioBuffer<float>& out) {
+        return out.getRMSLevel (0, 0, out.getNumSamples());
+    });
     Report (stats.Ok() && energy > 0.0f, "released and prepared again: processes and sounds", stats.Describe());
 }
