@@ -36,13 +36,22 @@ const std::pair<const char*, void (*) (Host&)> kSections[] = {
     { "audio", CheckAudio },       { "state", CheckState },         { "editor", CheckEditor },
     { "churn", CheckInstanceChurn }, { "realtime", CheckRealtimeSafety },
 };
+
+/** The section names joined by `separator`, for the usage line and the unknown-section report. */
+juce::String SectionNames (const char* separator)
+{
+    juce::StringArray names;
+    for (const auto& section : kSections)
+        names.add (section.first);
+    return names.joinIntoString (separator);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     if (argc < 3 || (juce::String (argv[1]) != "VST3" && juce::String (argv[1]) != "LV2"))
     {
-        std::fprintf (stderr, "usage: lunavere-hostcheck VST3|LV2 BUNDLE [identity|rates|fuzz|audio|state|editor|churn|realtime]...\n");
+        std::fprintf (stderr, "usage: lunavere-hostcheck VST3|LV2 BUNDLE [%s]...\n", SectionNames ("|").toRawUTF8());
         return 2;
     }
     const juce::String formatName (argv[1]);
@@ -75,7 +84,7 @@ int main (int argc, char** argv)
     {
         for (const auto& name : sections)
             if (std::none_of (std::begin (kSections), std::end (kSections), [&] (const auto& entry) { return name == entry.first; }))
-                Report (false, "unknown section " + name.quoted(), "sections: identity rates fuzz audio state editor churn realtime");
+                Report (false, "unknown section " + name.quoted(), "sections: " + SectionNames (" "));
         for (const auto& [name, check] : kSections)
             if (wanted (name))
             {

@@ -21,7 +21,7 @@ void CheckIdentity (Host& host)
                 juce::String (instance->getNumPrograms()) + " program(s), the first named " + instance->getProgramName (0).quoted());
 
     const auto params = OwnParameters (*instance);
-    Report ((int) params.size() == kNumParameters, "22 parameters of its own",
+    Report ((int) params.size() == kNumParameters, juce::String (kNumParameters) + " parameters of its own",
             juce::String ((int) params.size()) + " (format adds " + juce::String (instance->getParameters().size() - (int) params.size()) + ")");
     juce::StringArray wrong;
     if (host.formatName == "LV2")

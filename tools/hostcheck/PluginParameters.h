@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <iterator>
 #include <vector>
 
 // The plug-in's parameters as a host sees them: by display name, in host order, with normalised
@@ -16,7 +17,7 @@ inline const char* const kParameterNames[] = {
     "Main: Parameter 1", "Main: Parameter 2", "Main: Parameter 3", "Main: Output Trim",
     "Main: Scene Select", "Main: Soft Mode",
 };
-inline constexpr int kNumParameters = 22;
+inline constexpr int kNumParameters = static_cast<int> (std::size (kParameterNames));
 
 /** The plug-in's own parameters, in host order, leaving out what the format adds (the VST3
     wrapper's bypass parameter). */
