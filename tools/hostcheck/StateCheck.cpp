@@ -101,20 +101,23 @@ void CheckState (Host& host)
         for (auto fraction : { 0.05, 0.3, 0.6, 0.95 })
             bad.push_back ({ "plug-in blob truncated to " + juce::String (fraction * 100.0) + "%",
                              WrapAsVst3HostState (juce::MemoryBlock (inner.getData(), (size_t) (inner.getSize() * fraction))) });
-        juce::MemoryBlock lying (inner);
-        if (lying.getSize() > 8)
+        // The next two edit the length in the blob's 8-byte header and the XML after it; a blob too
+        // short for the header (failed above) has neither, and reading past it would crash here.
+        if (inner.getSize() > 8)
         {
+            juce::MemoryBlock lying (inner);
             const juce::uint32 hugeLength = 0x7fffffff;
             lying.copyFrom (&hugeLength, 4, 4); // header claims 2 GiB of XML
             bad.push_back ({ "plug-in blob with a length field of 2 GiB", WrapAsVst3HostState (lying) });
+
+            auto text = juce::String::fromUTF8 (static_cast<const char*> (inner.getData()) + 8, (int) inner.getSize() - 9);
+            const auto nanText = text.replace ("value=\"1.0\"", "value=\"nan\"").replace ("value=\"0.0\"", "value=\"inf\"");
+            juce::MemoryBlock nanBlob;
+            if (const auto xml = juce::parseXML (nanText))
+                juce::AudioProcessor::copyXmlToBinary (*xml, nanBlob);
+            if (nanText != text && nanBlob.getSize() > 0)
+                bad.push_back ({ "plug-in blob with nan and inf values", WrapAsVst3HostState (nanBlob) });
         }
-        auto text = juce::String::fromUTF8 (static_cast<const char*> (inner.getData()) + 8, (int) inner.getSize() - 9);
-        const auto nanText = text.replace ("value=\"1.0\"", "value=\"nan\"").replace ("value=\"0.0\"", "value=\"inf\"");
-        juce::MemoryBlock nanBlob;
-        if (const auto xml = juce::parseXML (nanText))
-            juce::AudioProcessor::copyXmlToBinary (*xml, nanBlob);
-        if (nanText != text && nanBlob.getSize() > 0)
-            bad.push_back ({ "plug-in blob with nan and inf values", WrapAsVst3HostState (nanBlob) });
     }
 
     juce::StringArray changed;
