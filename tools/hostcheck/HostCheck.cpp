@@ -1,6 +1,6 @@
 // lunavere-hostcheck: loads the built Lunavere bundle (VST3 or LV2) through JUCE's plug-in hosting,
 // as a DAW would, and puts it through the situations real hosts create: scanning, bus layouts,
-// every common sample rate with odd and oversized blocks, automation from several threads, saved
+// every common sample rate with odd and large blocks, automation from several threads, saved
 // states good and bad, the editor opening and closing while audio runs, many instances, and
 // real-time safety of the audio thread.
 //

@@ -15,7 +15,9 @@ void CheckIdentity (Host& host)
 
     Report (instance->getName() == "Lunavere", "instance name", instance->getName());
     // The VST3 validator fails a program list whose program has no name, and hosts show an empty
-    // entry in their preset menus. (JUCE's LV2 host lists no programs: nothing to name there.)
+    // entry in their preset menus. (JUCE's VST3 host finds programs only through a program-change
+    // parameter, which JUCE's VST3 wrapper adds for two programs or more: through VST3 this sees
+    // none, and it is the LV2 host that lists the one program.)
     if (instance->getNumPrograms() > 0)
         Report (instance->getNumPrograms() == 1 && instance->getProgramName (0).isNotEmpty(), "one program, with a name",
                 juce::String (instance->getNumPrograms()) + " program(s), the first named " + instance->getProgramName (0).quoted());
