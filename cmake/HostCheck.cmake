@@ -12,9 +12,26 @@ if(LUNAVERE_SANITIZER OR APPLE)
 endif()
 
 juce_add_console_app(lunavere-hostcheck PRODUCT_NAME "lunavere-hostcheck")
+set(_lunavere_hostcheck_dir ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck)
 target_sources(lunavere-hostcheck PRIVATE
-    ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/HostCheck.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tools/hostcheck/RealtimeProbe.cpp
+    ${_lunavere_hostcheck_dir}/HostCheck.cpp
+    # What the sections share: the host, the output, the parameters, the test signal, the figures.
+    ${_lunavere_hostcheck_dir}/Host.cpp
+    ${_lunavere_hostcheck_dir}/Report.cpp
+    ${_lunavere_hostcheck_dir}/PluginParameters.cpp
+    ${_lunavere_hostcheck_dir}/TestSignal.cpp
+    ${_lunavere_hostcheck_dir}/OutputStats.cpp
+    ${_lunavere_hostcheck_dir}/HostedProcessing.cpp
+    # The sections, in the order they run.
+    ${_lunavere_hostcheck_dir}/IdentityCheck.cpp
+    ${_lunavere_hostcheck_dir}/RatesAndBlocksCheck.cpp
+    ${_lunavere_hostcheck_dir}/ParameterFuzzCheck.cpp
+    ${_lunavere_hostcheck_dir}/AudioCheck.cpp
+    ${_lunavere_hostcheck_dir}/StateCheck.cpp
+    ${_lunavere_hostcheck_dir}/EditorCheck.cpp
+    ${_lunavere_hostcheck_dir}/InstanceChurnCheck.cpp
+    ${_lunavere_hostcheck_dir}/RealtimeCheck.cpp
+    ${_lunavere_hostcheck_dir}/RealtimeProbe.cpp
     # The test suite's allocation counter: its malloc family, exported below, is the probe's.
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
 target_compile_definitions(lunavere-hostcheck PRIVATE
