@@ -101,7 +101,7 @@ void ShapeValues (const LFO& lfo, const double* phases, float* out, std::size_t 
 
 // NextValue's value for the (already advanced) phases of a chunk.
 template <typename Shape>
-void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, Shape&& shape) noexcept
+void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, bool applyCurve, Shape&& shape) noexcept
 {
     if (! lfo.exponentialCurve && lfo.blockModulation != nullptr && ! lfo.exactMath && lfo.easing == &LFO::Easing::Linear)
     {
@@ -117,7 +117,7 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
     }
 
     ShapeValues (lfo, phases, out, numSamples, shape);
-    if (! lfo.exponentialCurve)
+    if (! lfo.exponentialCurve || ! applyCurve)
         return;
 
     const float base = lfo.curveBase;
@@ -134,18 +134,18 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
     }
 }
 
-void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples) noexcept
+void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, bool applyCurve) noexcept
 {
     if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Triangle)
-        ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x < 0.5f ? 2.0f * x : 2.0f * (1.0f - x); });
+        ValuesAt (lfo, phases, out, numSamples, applyCurve, [] (float x) { return x < 0.5f ? 2.0f * x : 2.0f * (1.0f - x); });
     else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::Saw)
-        ValuesAt (lfo, phases, out, numSamples, [] (float x) { return x; });
+        ValuesAt (lfo, phases, out, numSamples, applyCurve, [] (float x) { return x; });
     else if (lfo.easing == &LFO::Easing::Linear && lfo.modulation == &LFO::Modulation::SawInverted)
-        ValuesAt (lfo, phases, out, numSamples, [] (float x) { return 1.0f - x; });
+        ValuesAt (lfo, phases, out, numSamples, applyCurve, [] (float x) { return 1.0f - x; });
     else if (lfo.easing == &LFO::Easing::Linear)
-        ValuesAt (lfo, phases, out, numSamples, [&lfo] (float x) { return lfo.modulation (x); });
+        ValuesAt (lfo, phases, out, numSamples, applyCurve, [&lfo] (float x) { return lfo.modulation (x); });
     else
-        ValuesAt (lfo, phases, out, numSamples, [&lfo] (float x) { return lfo.easing (lfo.modulation (x)); });
+        ValuesAt (lfo, phases, out, numSamples, applyCurve, [&lfo] (float x) { return lfo.easing (lfo.modulation (x)); });
 }
 
 // Advances phase by numSamples steps of increment, keeping every intermediate phase.
@@ -159,7 +159,7 @@ void AdvancePhases (double& phase, double increment, double* phases, std::size_t
 }
 } // namespace
 
-void LFO::FillBlock (float* out, std::size_t numSamples) noexcept
+void LFO::FillBlock (float* out, std::size_t numSamples, bool applyCurve) noexcept
 {
     // The same increment NextValue adds (rate and sample rate do not change within a block).
     const double increment = rate / sampleRate;
@@ -168,7 +168,7 @@ void LFO::FillBlock (float* out, std::size_t numSamples) noexcept
     {
         const auto count = std::min (kChunk, numSamples - start);
         AdvancePhases (phase, increment, phases, count);
-        ValuesAt (*this, phases, out + start, count);
+        ValuesAt (*this, phases, out + start, count, applyCurve);
     }
 }
 
@@ -213,7 +213,7 @@ void LFO::SkipInStep (LFO* const* lfos, std::size_t count, std::size_t numSample
         lfos[i]->phase = lfos[0]->phase;
 }
 
-void LFO::FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples) noexcept
+void LFO::FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples, bool applyCurve) noexcept
 {
     if (count == 0)
         return;
@@ -222,7 +222,7 @@ void LFO::FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, s
     if (! InStep (lfos, count))
     {
         for (std::size_t i = 0; i < count; ++i)
-            lfos[i]->FillBlock (outs[i], numSamples);
+            lfos[i]->FillBlock (outs[i], numSamples, applyCurve);
         return;
     }
 
@@ -234,7 +234,7 @@ void LFO::FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, s
         const auto length = std::min (kChunk, numSamples - start);
         AdvancePhases (phase, increment, phases, length);
         for (std::size_t i = 0; i < count; ++i)
-            ValuesAt (*lfos[i], phases, outs[i] + start, length);
+            ValuesAt (*lfos[i], phases, outs[i] + start, length, applyCurve);
     }
 
     for (std::size_t i = 0; i < count; ++i)

@@ -49,14 +49,15 @@ public:
     float NextValue() noexcept;
 
     // numSamples calls of NextValue into out, with the built-in shapes and easing inlined.
-    void FillBlock (float* out, std::size_t numSamples) noexcept;
+    // applyCurve false leaves the exponential curve to the caller: the values are the shape's.
+    void FillBlock (float* out, std::size_t numSamples, bool applyCurve = true) noexcept;
 
     // numSamples calls of NextValue whose values are not needed: only the phase moves.
     void Advance (std::size_t numSamples) noexcept;
 
     // FillBlock for several LFOs at once; when they share phase, rate and sample rate (LFOs
     // started together) the phase is advanced once for all of them.
-    static void FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples) noexcept;
+    static void FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples, bool applyCurve = true) noexcept;
     // Advance in one step instead of numSamples: the phase may differ from Advance's in its last
     // bits (a few ulps after hours), which no output can show. For a chain at rest.
     void Skip (std::size_t numSamples) noexcept;

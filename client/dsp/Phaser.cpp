@@ -391,6 +391,9 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
 
     std::array<float*, kMaxNotches> sweeps {};
     std::array<float*, kMaxNotches> windows {};
+    bool curveInGlide = false;
+    double log2CurveBase = 0.0;
+    float curveBase = 0.0f;
     {
         std::array<LFO*, 2 * kMaxNotches> lfos {};
         std::array<float*, 2 * kMaxNotches> outputs {};
@@ -403,6 +406,13 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
             lfos[2 * i + 1] = &activeNotches[i]->windowLfos[0];
             outputs[2 * i + 1] = windows[i];
         }
+        // The sweeps' exponential curve, when all share one, is left to the glide kernel, which
+        // computes it in the shadow of the glides.
+        curveInGlide = numActive > 0;
+        for (std::size_t i = 0; i < numActive; ++i)
+            curveInGlide = curveInGlide && lfos[2 * i]->exponentialCurve && ! lfos[2 * i]->exactMath
+                           && juce::exactlyEqual (lfos[2 * i]->curveBase, lfos[0]->curveBase);
+
         if (resting && numActive > 0 && LFO::InStep (lfos.data(), 2 * numActive))
         {
             // Resting needs only the sweeps' values (the glides' targets); the windows, in step
@@ -410,13 +420,21 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
             std::array<LFO*, kMaxNotches> sweepLfos {};
             for (std::size_t i = 0; i < numActive; ++i)
                 sweepLfos[i] = lfos[2 * i];
-            LFO::FillInStep (sweepLfos.data(), sweeps.data(), numActive, numSamples);
+            LFO::FillInStep (sweepLfos.data(), sweeps.data(), numActive, numSamples, ! curveInGlide);
             for (std::size_t i = 0; i < numActive; ++i)
                 lfos[2 * i + 1]->phase = lfos[0]->phase;
         }
         else
         {
-            LFO::FillInStep (lfos.data(), outputs.data(), 2 * numActive, numSamples);
+            LFO::FillInStep (lfos.data(), outputs.data(), 2 * numActive, numSamples, ! curveInGlide);
+        }
+        if (curveInGlide)
+        {
+            curveBase = lfos[0]->curveBase;
+            log2CurveBase = std::log2 (static_cast<double> (curveBase));
+            // The first chunk's curve; the glides curve each next one.
+            for (std::size_t i = 0; i < numActive; ++i)
+                SweepKernels::ExponentialCurve (sweeps[i], sweeps[i], std::min (kChunk, numSamples), log2CurveBase, curveBase);
         }
 
         for (std::size_t i = 0; i < numActive; ++i)
@@ -500,14 +518,43 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
 
         // Each notch's glide towards its sweep, one step per sample (the notches side by side: each
         // glide is a chain of dependent steps), then its coefficients.
-        for (std::size_t n = 0; n < length; ++n)
+        if (curveInGlide)
+        {
+            std::array<const float*, kMaxNotches> chunkSweeps {};
+            std::array<float*, kMaxNotches> nextSweeps {};
             for (std::size_t i = 0; i < numActive; ++i)
             {
-                const float target = lo + sweeps[i][start + n] * (hi - lo);
-                glided[i] = static_cast<float> (glided[i] + (static_cast<double> (target) - glided[i]) * glideStep);
-                glidedFrequencies[i * chunkRoom + n] = glided[i];
-                glideTargets[i] = target;
+                chunkSweeps[i] = sweeps[i] + start;
+                nextSweeps[i] = sweeps[i] + start + length;
             }
+            SweepKernels::SweepGlideRun glide;
+            glide.sweeps = chunkSweeps.data();
+            glide.notches = numActive;
+            glide.length = length;
+            glide.lo = lo;
+            glide.hi = hi;
+            glide.step = glideStep;
+            glide.glided = glided.data();
+            glide.targets = glideTargets.data();
+            glide.frequencies = resting ? nullptr : glidedFrequencies.data();
+            glide.stride = chunkRoom;
+            glide.curveLength = std::min (kChunk, numSamples - start - length);
+            glide.curveRows = glide.curveLength > 0 ? nextSweeps.data() : nullptr;
+            glide.log2Base = log2CurveBase;
+            glide.base = curveBase;
+            SweepKernels::GlideToSweeps (glide);
+        }
+        else
+        {
+            for (std::size_t n = 0; n < length; ++n)
+                for (std::size_t i = 0; i < numActive; ++i)
+                {
+                    const float target = lo + sweeps[i][start + n] * (hi - lo);
+                    glided[i] = static_cast<float> (glided[i] + (static_cast<double> (target) - glided[i]) * glideStep);
+                    glidedFrequencies[i * chunkRoom + n] = glided[i];
+                    glideTargets[i] = target;
+                }
+        }
         if (resting)
             continue;
 

@@ -59,15 +59,19 @@ void ShapeAt (const double* phases, double offset, Shape shape, float* out, std:
     });
 }
 
+// ExponentialCurve on one vector of d's lanes.
+template <class D>
+HWY_INLINE void CurveVector (D d, const float* values, float* out, double log2Base, float base)
+{
+    const hn::Rebind<float, D> df;
+    const auto v = hn::PromoteTo (d, hn::LoadU (df, values));
+    const auto power = hn::DemoteTo (df, Exp2 (d, hn::Mul (v, hn::Set (d, log2Base))));
+    hn::StoreU (hn::Div (hn::Sub (power, hn::Set (df, 1.0f)), hn::Set (df, base - 1.0f)), df, out);
+}
+
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base)
 {
-    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
-    {
-        const hn::Rebind<float, decltype (d)> df;
-        const auto v = hn::PromoteTo (d, hn::LoadU (df, values + n));
-        const auto power = hn::DemoteTo (df, Exp2 (d, hn::Mul (v, hn::Set (d, log2Base))));
-        hn::StoreU (hn::Div (hn::Sub (power, hn::Set (df, 1.0f)), hn::Set (df, base - 1.0f)), df, out + n);
-    });
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n) { CurveVector (d, values + n, out + n, log2Base, base); });
 }
 
 // sin w for w around [0, pi]: FastMath::SinCos's series for cos (w - pi/2).
@@ -177,6 +181,86 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
     }
 }
 
+// The glides round after every operation, as the scalar code: no fused multiply-adds.
+#pragma GCC push_options
+#pragma GCC optimize ("fp-contract=off")
+template <std::size_t kNotches>
+void GlideToSweepsOf (const SweepGlideRun& run)
+{
+    const hn::ScalableTag<double> d;
+    const std::size_t lanes = hn::Lanes (d);
+    float glided[kNotches], targets[kNotches];
+    for (std::size_t i = 0; i < kNotches; ++i)
+    {
+        glided[i] = run.glided[i];
+        targets[i] = run.targets[i];
+    }
+    const float range = run.hi - run.lo;
+
+    // The curve's whole vectors, spread evenly over the glides' samples.
+    const std::size_t perRow = run.curveLength / lanes;
+    const std::size_t vectors = run.curveRows != nullptr ? kNotches * perRow : 0;
+    std::size_t done = 0, due = 0;
+    const auto curveUpTo = [&] (std::size_t count)
+    {
+        for (; done < count; ++done)
+        {
+            auto* row = run.curveRows[done / perRow] + done % perRow * lanes;
+            CurveVector (d, row, row, run.log2Base, run.base);
+        }
+    };
+
+    for (std::size_t n = 0; n < run.length; ++n)
+    {
+        for (std::size_t i = 0; i < kNotches; ++i)
+        {
+            targets[i] = run.lo + run.sweeps[i][n] * range;
+            glided[i] = static_cast<float> (glided[i] + (static_cast<double> (targets[i]) - glided[i]) * run.step);
+        }
+        if (run.frequencies != nullptr)
+            for (std::size_t i = 0; i < kNotches; ++i)
+                run.frequencies[i * run.stride + n] = glided[i];
+
+        due += vectors;
+        curveUpTo (due / run.length);
+    }
+    curveUpTo (vectors);
+    if (run.curveRows != nullptr)
+        for (std::size_t i = 0; i < kNotches; ++i)
+            ForEachVector (d, run.curveLength - perRow * lanes, [&] (auto dn, std::size_t n)
+            {
+                auto* values = run.curveRows[i] + perRow * lanes + n;
+                CurveVector (dn, values, values, run.log2Base, run.base);
+            });
+
+    for (std::size_t i = 0; i < kNotches; ++i)
+    {
+        run.glided[i] = glided[i];
+        run.targets[i] = targets[i];
+    }
+}
+#pragma GCC pop_options
+
+void GlideToSweeps (const SweepGlideRun& run)
+{
+    switch (run.notches)
+    {
+        case 1: GlideToSweepsOf<1> (run); return;
+        case 2: GlideToSweepsOf<2> (run); return;
+        case 3: GlideToSweepsOf<3> (run); return;
+        case 4: GlideToSweepsOf<4> (run); return;
+        case 5: GlideToSweepsOf<5> (run); return;
+        case 6: GlideToSweepsOf<6> (run); return;
+        case 7: GlideToSweepsOf<7> (run); return;
+        case 8: GlideToSweepsOf<8> (run); return;
+        case 9: GlideToSweepsOf<9> (run); return;
+        case 10: GlideToSweepsOf<10> (run); return;
+        case 11: GlideToSweepsOf<11> (run); return;
+        case 12: GlideToSweepsOf<12> (run); return;
+        default: return;
+    }
+}
+
 // Scalar code: the chains are sequential within a channel. Compiled per instruction set for the
 // fused multiply-adds, with the channels side by side so that their chains overlap.
 template <std::size_t kChannels>
@@ -246,6 +330,12 @@ HWY_EXPORT (ExponentialCurve);
 HWY_EXPORT (AllPassRatios);
 HWY_EXPORT (SoftSquareWindow);
 HWY_EXPORT (NotchChains);
+HWY_EXPORT (GlideToSweeps);
+
+void GlideToSweeps (const SweepGlideRun& run) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (GlideToSweeps) (run);
+}
 
 void NotchChains (const NotchChainRun& run) noexcept
 {

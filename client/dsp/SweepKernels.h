@@ -31,6 +31,28 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
 // its flat top, with the sine and the tanh (as a logistic of 2^y) in double precision.
 void SoftSquareWindow (float* values, std::size_t numSamples) noexcept;
 
+// One chunk of the notches' frequency glides, each towards its sweep, the notches side by side:
+// per sample, target = lo + sweep (hi - lo) and glided = float (glided + (target - glided) step)
+// in double precision, as the phaser's scalar glide. A glide is a chain of dependent steps, so
+// the exponential curve of the next chunk's sweeps is computed in its shadow, in place.
+struct SweepGlideRun
+{
+    const float* const* sweeps = nullptr; // per notch, this chunk's sweep values (curved)
+    std::size_t notches = 0;               // 1 to 12
+    std::size_t length = 0;
+    float lo = 0.0f, hi = 0.0f;
+    double step = 0.0;
+    float* glided = nullptr;               // per notch, carried from chunk to chunk
+    float* targets = nullptr;              // per notch: the last target
+    float* frequencies = nullptr;          // notch i, sample n at i * stride + n; null: not kept
+    std::size_t stride = 0;
+    float* const* curveRows = nullptr;     // per notch, curveLength values to curve; null: none
+    std::size_t curveLength = 0;
+    double log2Base = 0.0;
+    float base = 0.0f;
+};
+void GlideToSweeps (const SweepGlideRun& run) noexcept;
+
 // One chunk of the phaser's notch chains for one or two channels that share their coefficients.
 // Per sample and channel: s = x + feedback * wet; through each notch in turn, the all-pass
 // y = b0 s + b1 x1 + b2 x2 - b1 y1 - b0 y2 and the blend s = (1 - w) s + w y, with w the notch's
