@@ -89,29 +89,41 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     constexpr std::size_t vectors = (kLines + lanes - 1) / lanes;
     const std::size_t mixLanes = hn::Lanes (dm);
 
-    // Low-pass x1, x2, y1, y2, then high-pass.
-    V history[8][vectors];
-    for (std::size_t r = 0; r < 8; ++r)
-        for (std::size_t v = 0; v < vectors; ++v)
-            history[r][v] = hn::LoadU (d, state + r * stride + v * lanes);
-
-    for (std::size_t i = 0; i < length; ++i)
+    // One section over the run, in place, its history kept in registers: the low-pass (its
+    // output rounded to float, as handed on), then the high-pass and the gain. Two loops instead
+    // of one, so that neither's histories spill from the registers onto its chain.
+    const auto pass = [&] (const double* coefficients, double* history, bool scaled)
     {
-        auto* row = frames + i * stride;
-        const auto* l = lowPass + step * i;
-        const auto* h = highPass + step * i;
-        const V lp[5] { hn::Set (d, l[0]), hn::Set (d, l[1]), hn::Set (d, l[2]), hn::Set (d, l[3]), hn::Set (d, l[4]) };
-        const V hp[5] { hn::Set (d, h[0]), hn::Set (d, h[1]), hn::Set (d, h[2]), hn::Set (d, h[3]), hn::Set (d, h[4]) };
-        const auto scale = hn::Set (df, gains[gainStep * i]);
-        for (std::size_t v = 0; v < vectors; ++v)
+        V h[4][vectors];
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t v = 0; v < vectors; ++v)
+                h[r][v] = hn::LoadU (d, history + r * stride + v * lanes);
+
+        for (std::size_t i = 0; i < length; ++i)
         {
-            const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
-            const auto y = Section (lp, x, history[0][v], history[1][v], history[2][v], history[3][v]);
-            const auto rounded = hn::PromoteTo (d, hn::DemoteTo (df, y));
-            const auto out = Section (hp, rounded, history[4][v], history[5][v], history[6][v], history[7][v]);
-            hn::StoreU (hn::Mul (scale, hn::DemoteTo (df, out)), df, row + v * lanes);
+            auto* row = frames + i * stride;
+            const auto* c = coefficients + step * i;
+            const V k[5] { hn::Set (d, c[0]), hn::Set (d, c[1]), hn::Set (d, c[2]), hn::Set (d, c[3]), hn::Set (d, c[4]) };
+            for (std::size_t v = 0; v < vectors; ++v)
+            {
+                const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
+                const auto y = hn::DemoteTo (df, Section (k, x, h[0][v], h[1][v], h[2][v], h[3][v]));
+                hn::StoreU (scaled ? hn::Mul (hn::Set (df, gains[gainStep * i]), y) : y, df, row + v * lanes);
+            }
         }
 
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t v = 0; v < vectors; ++v)
+                hn::StoreU (h[r][v], d, history + r * stride + v * lanes);
+    };
+    pass (lowPass, state, false);
+    pass (highPass, state + 4 * stride, true);
+
+    // The matrix after the filters, in a loop of its own: a frame's sum is a chain of dependent
+    // multiply-adds, and only here do the frames' chains overlap instead of waiting for each other.
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const auto* row = frames + i * stride;
         auto* out = mixed + i * stride;
         for (std::size_t offset = 0; offset < kLines; offset += mixLanes)
         {
@@ -122,9 +134,6 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
         }
     }
 
-    for (std::size_t r = 0; r < 8; ++r)
-        for (std::size_t v = 0; v < vectors; ++v)
-            hn::StoreU (history[r][v], d, state + r * stride + v * lanes);
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
