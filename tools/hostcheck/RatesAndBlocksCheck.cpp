@@ -24,7 +24,16 @@ void CheckRatesAndBlocks (Host& host)
     {
         rates.clear();
         for (const auto& rate : juce::StringArray::fromTokens (only, ",", {}))
-            rates.push_back (rate.getDoubleValue());
+        {
+            // A rate that is not a number would run nothing at 0 Hz and still pass.
+            const auto value = rate.trim().getDoubleValue();
+            if (! (value >= 8000.0 && value <= 768000.0))
+            {
+                Report (false, "LUNAVERE_HOSTCHECK_RATES", "not a sample rate: \"" + rate + "\"");
+                return;
+            }
+            rates.push_back (value);
+        }
     }
     const BlockPattern patterns[] = {
         { "fixed 1", 512, { 1 }, 0.1 },
