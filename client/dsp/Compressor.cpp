@@ -22,7 +22,7 @@ void SizeBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSampl
 }
 } // namespace
 
-Compressor::Compressor (bool enableMixing) : mixingEnabled (enableMixing) {}
+Compressor::Compressor (bool enableMixing) : Bypassable (BypassRules::kCompressor), mixingEnabled (enableMixing) {}
 
 void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -39,7 +39,8 @@ inline float StartOf (const BlockSmoother& smoother) noexcept
 } // namespace
 
 Delay::Delay (NotificationQueue& notificationQueue)
-    : notifications (notificationQueue)
+    : Bypassable (BypassRules::kDelay),
+      notifications (notificationQueue)
 {
     modulationLfo.rate = 1.0f;
     modulationLfo.phaseOffset = 0.0f;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-MultibandCompressor::MultibandCompressor()
+MultibandCompressor::MultibandCompressor() : Bypassable (BypassRules::kMultibandCompressor)
 {
     for (auto* crossover : { &lowMidCrossover, &midHighCrossover })
         crossover->setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
