@@ -200,6 +200,8 @@ private:
     void ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept;
 
     float ComputeBarLength() const noexcept;
+    // The total delay as a fraction of the bar: the synced or the unsynced length.
+    float LengthFraction() const noexcept { return settings.tempoSync ? settings.syncedLength : settings.unsyncedLength; }
     void ApplyStereoWidth() noexcept;
     void CommitSmoothers() noexcept;
     void RecycleFadedTaps() noexcept;
@@ -218,16 +220,7 @@ private:
     int lineCapacity = 0;      // samples
     double sampleRate = 48000.0;
 
-    float feedback = 0.0f;
-    float syncedLength = 0.5f;
-    float unsyncedLength = 0.5f;
-    float cycleScale = 1.0f;
-    float modulationDepth = 0.0f;
-    float wetLevel = 0.0f;
-    bool tempoSync = true;
-    float cycleBars = 1.0f;
-    float stereoWidth = 1.0f;
-    float tone = 0.0f;
+    DelayParameters settings; // the graph's record as last applied
 
     BlockSmoother saturationSmoother { 0.1f };
     BlockSmoother lengthSmoother { 0.2f };
