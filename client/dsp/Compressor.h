@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-// Settings record the audio graph fills before every block of the main compressor.
-struct CompressorParameters
+// The gain computer's and the envelope's settings: all a band of the multiband compressor has.
+struct BandParameters
 {
     float threshold = -20.0f;        // dB
     float ratio = 4.0f;
@@ -20,6 +20,11 @@ struct CompressorParameters
     float release = 1000.0f;         // ms
     float makeupGain = 5.0f;         // dB
     float stereoBalance = 0.5f;      // 0 compresses the mid signal, 1 the side signal
+};
+
+// Settings record the audio graph fills before every block of the main compressor.
+struct CompressorParameters : BandParameters
+{
     float sideChainQuality = 0.707f; // used by the graph's side-chain band-pass, not here
     float sideChainFrequency = 1000.0f; // Hz, likewise
     float mix = 1.0f;                // 0 to 1
@@ -55,10 +60,9 @@ public:
 
     // Applies the graph's record (the two side-chain filter fields are ignored).
     void ApplyParameters (const CompressorParameters& parameters) noexcept;
-    // Configures a band compressor: auto threshold off (history refill requested), a fixed
-    // threshold, peak detector; the mix amount is only touched when mixing is enabled.
-    void ApplyBandParameters (float thresholdDb, float ratio, float attackMs, float releaseMs,
-                              float makeupGainDb, float stereoBalance) noexcept;
+    // Configures a band compressor: the record with auto threshold off (a fixed threshold, history
+    // refill requested), the peak detector and a full mix (which only mixing compressors read).
+    void ApplyBandParameters (const BandParameters& band) noexcept;
 
     // The detector's input for the next process call: channels 0 and 1 are used.
     void SetSideChain (const juce::dsp::AudioBlock<float>& block) noexcept { sideChain = block; }

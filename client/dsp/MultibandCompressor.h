@@ -7,17 +7,6 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-// Settings of one band of the multiband compressor (meanings as for Compressor).
-struct BandParameters
-{
-    float threshold = -20.0f;     // dB
-    float ratio = 4.0f;
-    float attack = 30.0f;         // ms
-    float release = 1000.0f;      // ms
-    float makeupGain = 5.0f;      // dB
-    float stereoBalance = 0.5f;   // 0 compresses the mid signal, 1 the side signal
-};
-
 // Settings record the audio graph fills before every block of the multiband compressor.
 struct MultibandCompressorParameters
 {
@@ -73,8 +62,6 @@ private:
     // Both crossovers through the framework filters, channel by channel and sample by sample
     // (the exact path, and blocks of more than two channels).
     void SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, std::size_t numSamples) noexcept;
-
-    static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
 
     MultibandCompressorParameters parameters;
 
