@@ -78,11 +78,6 @@ constexpr int kMacroDragDistance = 400;
 constexpr int kDialDragDistance = 350;
 constexpr int kPopupHoverTimeoutMs = 2000;
 
-int Scale (double fraction, int size)
-{
-    return static_cast<int> (std::nearbyint (fraction * size));
-}
-
 bool NearlyEqual (double a, double b)
 {
     const auto difference = std::abs (a - b);
@@ -181,11 +176,8 @@ ImageSliderComponent::~ImageSliderComponent()
 
 void ImageSliderComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
     for (size_t i = 0; i < dials.size(); ++i)
-        dials[i].setBounds (Scale (fractions[i].x, w), Scale (fractions[i].y, h), Scale (fractions[i].width, w),
-                            Scale (fractions[i].height, h));
+        dials[i].setBounds (fractions[i].In (getWidth(), getHeight()));
 }
 
 void ImageSliderComponent::ChangeDelayTimeAttachment (bool synced)

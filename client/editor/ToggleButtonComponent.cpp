@@ -77,11 +77,6 @@ const char* const kButtonTitles[ToggleButtonComponent::kNumButtons] = {
     "off-beat delay", "ping-pong delay", "delay tempo sync", "phaser up", "phaser down", "eject scene disc",
     "soft mode",
 };
-
-int Scale (double fraction, int size)
-{
-    return static_cast<int> (std::nearbyint (fraction * size));
-}
 } // namespace
 
 ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : processor (p)
@@ -111,10 +106,7 @@ ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : pr
     {
         const auto& button = kButtons[i];
         auto& entry = entries[i];
-        entry.x = button.x;
-        entry.y = button.y;
-        entry.width = button.width;
-        entry.height = button.height;
+        entry.bounds = { button.x, button.y, button.width, button.height };
         entry.lookAndFeel = std::make_unique<ToggleButtonLookAndFeel> (button.sheet, button.frameWidth, button.frameHeight,
                                                                        button.momentary, button.inverted);
     }
@@ -172,8 +164,6 @@ ToggleButtonComponent::~ToggleButtonComponent()
 
 void ToggleButtonComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
     for (auto& entry : entries)
-        entry.button.setBounds (Scale (entry.x, w), Scale (entry.y, h), Scale (entry.width, w), Scale (entry.height, h));
+        entry.button.setBounds (entry.bounds.In (getWidth(), getHeight()));
 }
