@@ -35,10 +35,7 @@ RecordShape ShapeOf (const BiquadParameters::Variant& parameters) noexcept
     return std::visit (
         [&parameters] (const auto& record) -> RecordShape
         {
-            using Record = std::decay_t<decltype (record)>;
-            if constexpr (std::is_same_v<Record, BiquadParameters::PeakingParameters>
-                          || std::is_same_v<Record, BiquadParameters::LowShelfParameters>
-                          || std::is_same_v<Record, BiquadParameters::HighShelfParameters>)
+            if constexpr (requires { record.gain; }) // peaking and shelves
                 return { parameters.index(), record.q, record.gain };
             else
                 return { parameters.index(), record.q, 0.0 };
