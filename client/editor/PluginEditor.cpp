@@ -171,12 +171,14 @@ std::vector<juce::Component*> AudioPluginAudioProcessorEditor::ReadingOrder()
     const auto dial = [this] (int index) -> juce::Component* { return &dials.GetDial (index); };
     // The scene and its macros, the pictures, the scope's source, the compressor column, the
     // delay, the phaser, and the output.
+    // clang-format off
     return { &sceneSelector.comboBox, button (ToggleButtonComponent::kEjectButton), dial (0), dial (1), dial (2),
              &television, &disc, &vectorscope, button (6), button (7),
              dial (6), button (5), button (3), button (4), button (0), button (1), button (2), button (16),
              dial (ImageSliderComponent::kDelayLengthDial), button (12), button (8), button (9), button (10), button (11),
              dial (4), dial (5), dial (8), button (13), button (14),
              dial (ImageSliderComponent::kTrimDial), &tooltipToggle };
+    // clang-format on
 }
 
 std::unique_ptr<juce::ComponentTraverser> AudioPluginAudioProcessorEditor::createKeyboardFocusTraverser()

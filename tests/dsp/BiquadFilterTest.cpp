@@ -165,6 +165,7 @@ TEST_P (BiquadResponse, MatchesCookbookAcrossFrequenciesAndQ)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Responses,
                           BiquadResponse,
                           ::testing::Values (ResponseCase { "LowPass", 3, 0.0 },
@@ -177,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P (Responses,
                                              ResponseCase { "LowShelfCut", 1, -6.0 },
                                              ResponseCase { "HighShelfBoost", 2, 9.0 }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// clang-format on
 
 TEST (BiquadFilter, IsBitTransparentRightAfterPrepare)
 {
