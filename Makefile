@@ -37,7 +37,14 @@ ASAN_JOBS    ?= $(JOBS)
 # shares: ThreadSanitizer's share of the suite.
 TSAN_TESTS   := LockFreeFifo.*:NotificationQueue.*:Vectorscope*:ConcurrentHostCalls.*:TvSceneLoading.*
 
-.PHONY: all setup configure build demo test bench install uninstall package package-test clean asan tsan fuzz soak
+# Formatting: the style in .clang-format, which clang-format 14 reads (another version lays some
+# lines out differently, so the targets refuse one). Every .h and .cpp under client/, tests/ and
+# tools/; regions between `// clang-format off` and `// clang-format on` are left as written.
+CLANG_FORMAT ?= clang-format
+FORMAT_FILES  = $(sort $(shell find client tests tools -type f \( -name '*.h' -o -name '*.cpp' \)))
+
+.PHONY: all setup configure build demo test bench install uninstall package package-test clean asan tsan fuzz soak \
+        format format-check clang-format-version
 
 all: build
 
@@ -126,6 +133,18 @@ fuzz: setup $(ASAN_DIR)/CMakeCache.txt
 soak: configure
 	$(BUILD_LOCK) cmake --build $(BUILD_DIR) -j $(JOBS) --target lunavere-soak
 	$(BUILD_DIR)/bin/lunavere-soak --minutes $(SOAK_MINUTES)
+
+# `make format` rewrites the files in place; `make format-check` changes nothing and fails, naming
+# each file and line, when a file differs from its formatted text.
+format: clang-format-version
+	@$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+format-check: clang-format-version
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMAT_FILES)
+
+clang-format-version:
+	@$(CLANG_FORMAT) --version | grep -q 'clang-format version 14\.' \
+		|| { echo "needs clang-format 14; $(CLANG_FORMAT) is: $$($(CLANG_FORMAT) --version)" >&2; exit 1; }
 
 clean:
 	rm -rf $(BUILD_DIR)

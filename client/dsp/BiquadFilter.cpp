@@ -7,10 +7,7 @@
 
 namespace
 {
-struct Coefficients
-{
-    double b0, b1, b2, a0, a1, a2;
-};
+using Coefficients = BiquadFilter::CookbookCoefficients;
 
 // Linear gain of a record's dB value; gains at or below -100 dB are exact silence.
 double GainFactor (double gainDb) noexcept
@@ -38,10 +35,7 @@ RecordShape ShapeOf (const BiquadParameters::Variant& parameters) noexcept
     return std::visit (
         [&parameters] (const auto& record) -> RecordShape
         {
-            using Record = std::decay_t<decltype (record)>;
-            if constexpr (std::is_same_v<Record, BiquadParameters::PeakingParameters>
-                          || std::is_same_v<Record, BiquadParameters::LowShelfParameters>
-                          || std::is_same_v<Record, BiquadParameters::HighShelfParameters>)
+            if constexpr (requires { record.gain; }) // peaking and shelves
                 return { parameters.index(), record.q, record.gain };
             else
                 return { parameters.index(), record.q, 0.0 };
@@ -87,6 +81,11 @@ CornerAngle CornerAngleOf (float frequency, float sampleRate, bool fast) noexcep
     return angle;
 }
 
+Coefficients AllPass (double c, double alpha) noexcept
+{
+    return { 1.0 - alpha, -2.0 * c, 1.0 + alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+}
+
 Coefficients Compute (const BiquadParameters::Variant& parameters, float frequency, float sampleRate, bool fast) noexcept
 {
     using namespace BiquadParameters;
@@ -112,7 +111,7 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
             else if constexpr (std::is_same_v<Record, BandPassSkirtUnityParameters>)
                 return { q * alpha, 0.0, -q * alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
             else if constexpr (std::is_same_v<Record, AllPassParameters>)
-                return { 1.0 - alpha, -2.0 * c, 1.0 + alpha, 1.0 + alpha, -2.0 * c, 1.0 - alpha };
+                return AllPass (c, alpha);
             else
             {
                 const double A = ShelfAmplitude (record.gain);
@@ -285,18 +284,12 @@ void BiquadFilter::ComputeAllPass (double target, double q) noexcept
 {
     using BiquadParameters::AllPassParameters;
 
-    // Compute's all-pass case.
+    // Compute's all-pass case, without going through a record.
     const bool fast = ! exactMath;
     const auto [c, s] = CornerAngleOf (frequency, sampleRate, fast);
     const double alpha = s / (2.0 * std::max (q, 1.0e-3));
 
-    b0 = 1.0 - alpha;
-    b1 = -2.0 * c;
-    b2 = 1.0 + alpha;
-    a0 = 1.0 + alpha;
-    a1 = -2.0 * c;
-    a2 = 1.0 - alpha;
-
+    cookbook = AllPass (c, alpha);
     StoreRatios (fast);
 
     computedFrom = AllPassParameters { target, q };
@@ -313,39 +306,14 @@ void BiquadFilter::AdoptAllPassGlide (float glidedFrequency, double target, doub
 
 bool BiquadFilter::HasSameResponseAs (const BiquadFilter& other) const noexcept
 {
-    using juce::exactlyEqual;
-    return exactlyEqual (sampleRate, other.sampleRate) && exactlyEqual (frequency, other.frequency)
-           && exactlyEqual (a0, other.a0) && exactlyEqual (a1, other.a1) && exactlyEqual (a2, other.a2)
-           && exactlyEqual (b0, other.b0) && exactlyEqual (b1, other.b1) && exactlyEqual (b2, other.b2)
-           && exactlyEqual (ratioB0, other.ratioB0) && exactlyEqual (ratioB1, other.ratioB1)
-           && exactlyEqual (ratioB2, other.ratioB2) && exactlyEqual (ratioA1, other.ratioA1)
-           && exactlyEqual (ratioA2, other.ratioA2) && SameRecord (computedFrom, other.computedFrom)
-           && exactlyEqual (computedFrequency, other.computedFrequency) && glideAtRest == other.glideAtRest
-           && exactlyEqual (glideTarget, other.glideTarget) && alwaysRecompute == other.alwaysRecompute
-           && exactMath == other.exactMath;
+    // Plain == on every number: exactly equal, as a copy is.
+    return ResponseFields (*this) == ResponseFields (other) && SameRecord (computedFrom, other.computedFrom);
 }
 
 void BiquadFilter::CopyResponseFrom (const BiquadFilter& other) noexcept
 {
-    sampleRate = other.sampleRate;
-    frequency = other.frequency;
-    a0 = other.a0;
-    a1 = other.a1;
-    a2 = other.a2;
-    b0 = other.b0;
-    b1 = other.b1;
-    b2 = other.b2;
-    ratioB0 = other.ratioB0;
-    ratioB1 = other.ratioB1;
-    ratioB2 = other.ratioB2;
-    ratioA1 = other.ratioA1;
-    ratioA2 = other.ratioA2;
+    ResponseFields (*this) = ResponseFields (other);
     computedFrom = other.computedFrom;
-    computedFrequency = other.computedFrequency;
-    glideAtRest = other.glideAtRest;
-    glideTarget = other.glideTarget;
-    alwaysRecompute = other.alwaysRecompute;
-    exactMath = other.exactMath;
 }
 
 bool BiquadFilter::IsSettledAt (const BiquadParameters::Variant& parameters) const noexcept
@@ -369,14 +337,7 @@ void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& paramet
     if (! alwaysRecompute && CoefficientsAreCurrent (parameters))
         return;
 
-    const auto k = Compute (parameters, frequency, sampleRate, fast);
-    b0 = k.b0;
-    b1 = k.b1;
-    b2 = k.b2;
-    a0 = k.a0;
-    a1 = k.a1;
-    a2 = k.a2;
-
+    cookbook = Compute (parameters, frequency, sampleRate, fast);
     StoreRatios (fast);
 
     computedFrom = parameters;
@@ -387,19 +348,19 @@ void BiquadFilter::StoreRatios (bool fast) noexcept
 {
     if (fast)
     {
-        const double reciprocal = 1.0 / a0;
-        ratioB0 = b0 * reciprocal;
-        ratioB1 = b1 * reciprocal;
-        ratioB2 = b2 * reciprocal;
-        ratioA1 = a1 * reciprocal;
-        ratioA2 = a2 * reciprocal;
+        const double reciprocal = 1.0 / cookbook.a0;
+        ratioB0 = cookbook.b0 * reciprocal;
+        ratioB1 = cookbook.b1 * reciprocal;
+        ratioB2 = cookbook.b2 * reciprocal;
+        ratioA1 = cookbook.a1 * reciprocal;
+        ratioA2 = cookbook.a2 * reciprocal;
     }
     else
     {
-        ratioB0 = b0 / a0;
-        ratioB1 = b1 / a0;
-        ratioB2 = b2 / a0;
-        ratioA1 = a1 / a0;
-        ratioA2 = a2 / a0;
+        ratioB0 = cookbook.b0 / cookbook.a0;
+        ratioB1 = cookbook.b1 / cookbook.a0;
+        ratioB2 = cookbook.b2 / cookbook.a0;
+        ratioA1 = cookbook.a1 / cookbook.a0;
+        ratioA2 = cookbook.a2 / cookbook.a0;
     }
 }

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstddef>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -124,6 +125,11 @@ public:
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     };
+    // The cookbook's coefficients as its formulas give them, before the division by a0.
+    struct CookbookCoefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
+    };
     Coefficients GetCoefficients() const noexcept { return { ratioB0, ratioB1, ratioB2, ratioA1, ratioA2 }; }
 
     // Filters one sample of one channel with the given coefficients instead of the filter's own
@@ -230,11 +236,20 @@ private:
     // The all-pass coefficients at the current frequency, recorded as computed from {target, q}.
     void ComputeAllPass (double target, double q) noexcept;
 
+    // The response, apart from computedFrom (compared by its own rule), in one list for
+    // HasSameResponseAs and CopyResponseFrom: every field but the histories and write indices.
+    template <typename Filter>
+    static auto ResponseFields (Filter& f) noexcept
+    {
+        auto& k = f.cookbook; // const when f is
+        return std::tie (f.sampleRate, f.frequency, k.b0, k.b1, k.b2, k.a0, k.a1, k.a2, f.ratioB0, f.ratioB1, f.ratioB2, f.ratioA1,
+                         f.ratioA2, f.computedFrequency, f.glideAtRest, f.glideTarget, f.alwaysRecompute, f.exactMath);
+    }
+
     float sampleRate = 48000.0f;
     float frequency = 1000.0f;
 
-    double a0 = 1.0, a1 = 0.0, a2 = 0.0;
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    CookbookCoefficients cookbook;
     // The ratios b0/a0, b1/a0, b2/a0, a1/a0, a2/a0 the difference equation uses, divided once per
     // coefficient computation instead of once per sample (same values, same bits).
     double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;

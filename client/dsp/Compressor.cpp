@@ -22,7 +22,7 @@ void SizeBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSampl
 }
 } // namespace
 
-Compressor::Compressor (bool enableMixing) : mixingEnabled (enableMixing) {}
+Compressor::Compressor (bool enableMixing) : Bypassable (BypassRules::kCompressor), mixingEnabled (enableMixing) {}
 
 void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -88,21 +88,14 @@ void Compressor::ApplyParameters (const CompressorParameters& parameters) noexce
         mixAmount = parameters.mix;
 }
 
-void Compressor::ApplyBandParameters (float thresholdDb, float bandRatio, float attackMs, float releaseMs,
-                                      float makeupGainDb, float bandStereoBalance) noexcept
+void Compressor::ApplyBandParameters (const BandParameters& band) noexcept
 {
-    autoThreshold = false;
-    historyRefill.store (true);
-    effectiveThreshold = thresholdDb;
-    ratio = bandRatio;
-    attack = attackMs;
-    release = releaseMs;
-    makeupGain = makeupGainDb;
-    stereoBalance = bandStereoBalance;
-    detector = 0;
-
-    if (mixingEnabled)
-        mixAmount = 1.0f;
+    CompressorParameters parameters;
+    static_cast<BandParameters&> (parameters) = band;
+    parameters.autoThreshold = false;
+    parameters.detector = 0;
+    parameters.mix = 1.0f;
+    ApplyParameters (parameters);
 }
 
 //==============================================================================

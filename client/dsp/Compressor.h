@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlockSmoother.h"
-#include "BypassRule.h"
+#include "Bypassable.h"
 #include "FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-// Settings record the audio graph fills before every block of the main compressor.
-struct CompressorParameters
+// The gain computer's and the envelope's settings: all a band of the multiband compressor has.
+struct BandParameters
 {
     float threshold = -20.0f;        // dB
     float ratio = 4.0f;
@@ -20,6 +20,11 @@ struct CompressorParameters
     float release = 1000.0f;         // ms
     float makeupGain = 5.0f;         // dB
     float stereoBalance = 0.5f;      // 0 compresses the mid signal, 1 the side signal
+};
+
+// Settings record the audio graph fills before every block of the main compressor.
+struct CompressorParameters : BandParameters
+{
     float sideChainQuality = 0.707f; // used by the graph's side-chain band-pass, not here
     float sideChainFrequency = 1000.0f; // Hz, likewise
     float mix = 1.0f;                // 0 to 1
@@ -34,12 +39,14 @@ struct CompressorParameters
 // level of the last ~4 s of blocks. The gain computer's target reduction is followed by an
 // attack/release envelope in dB; the resulting gain and the makeup are applied to (1 - balance)
 // of the mid plus balance of the side signal, the rest of the signal passing untouched. With
-// mixing enabled (the main compressor) an enable fade crossfades with a dry copy.
+// mixing enabled (the main compressor) an enable fade crossfades with a dry copy; a band
+// compressor (no mixing) has no use for the bypass state.
 //
 // Audio thread only, except the history refill request, which any thread may make. The owner
 // writes the settings, the side-chain block, the bypass state (SetEnabled, idle) and the forced
 // zero reduction flag before process and reads the envelope afterwards.
-class Compressor : public juce::dsp::ProcessorBase
+class Compressor : public juce::dsp::ProcessorBase,
+                   public Bypassable
 {
 public:
     explicit Compressor (bool enableMixing = true);
@@ -53,10 +60,9 @@ public:
 
     // Applies the graph's record (the two side-chain filter fields are ignored).
     void ApplyParameters (const CompressorParameters& parameters) noexcept;
-    // Configures a band compressor: auto threshold off (history refill requested), a fixed
-    // threshold, peak detector; the mix amount is only touched when mixing is enabled.
-    void ApplyBandParameters (float thresholdDb, float ratio, float attackMs, float releaseMs,
-                              float makeupGainDb, float stereoBalance) noexcept;
+    // Configures a band compressor: the record with auto threshold off (a fixed threshold, history
+    // refill requested), the peak detector and a full mix (which only mixing compressors read).
+    void ApplyBandParameters (const BandParameters& band) noexcept;
 
     // The detector's input for the next process call: channels 0 and 1 are used.
     void SetSideChain (const juce::dsp::AudioBlock<float>& block) noexcept { sideChain = block; }
@@ -111,19 +117,6 @@ public:
     //    the enable fade's commit.
     void FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std::size_t numSamples) noexcept;
 
-    // Bypass, driven by the audio graph: with mixing enabled the enable fade crossfades the
-    // compressor's output (1) with its untouched input (0), and an idle compressor is not called
-    // at all. A band compressor (no mixing) has no use for any of this.
-    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
-    // The same with the fade at rest on its new value at once (tests and benchmarks).
-    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
-    {
-        SetEnabled (shouldBeEnabled);
-        enableFade.jumpTo (enableTarget);
-    }
-    // The enable fade's value as the last process left it.
-    float GetEnableValue() const noexcept { return enableFade.currentValue; }
-    bool idle = true;
     // While set, the gain computer is bypassed and the envelope releases towards 0 dB (the audio
     // graph sets it while the compressor fades out).
     bool forceZeroReduction = false;
@@ -133,9 +126,6 @@ public:
     static constexpr double kHistorySeconds = 4.0;
 
 private:
-    float enableTarget = 0.0f;
-    BlockSmoother enableFade { BypassRules::kCompressor.fadeSeconds };
-
     void ProcessExact (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void MixSideChain (std::size_t numSamples) noexcept;
     void RunDetector (std::size_t numSamples) noexcept;

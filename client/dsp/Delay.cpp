@@ -39,7 +39,8 @@ inline float StartOf (const BlockSmoother& smoother) noexcept
 } // namespace
 
 Delay::Delay (NotificationQueue& notificationQueue)
-    : notifications (notificationQueue)
+    : Bypassable (BypassRules::kDelay),
+      notifications (notificationQueue)
 {
     modulationLfo.rate = 1.0f;
     modulationLfo.phaseOffset = 0.0f;
@@ -133,7 +134,7 @@ void Delay::process (const juce::dsp::ProcessContextReplacing<float>& context) n
 
     CommitSmoothers();
     RecycleFadedTaps();
-    PostCycleLength (plan.barLength * syncedLength / static_cast<float> (sampleRate) * 1000.0f);
+    PostCycleLength (plan.barLength * settings.syncedLength / static_cast<float> (sampleRate) * 1000.0f);
     cleared = false;
 }
 
@@ -166,10 +167,10 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     const bool holding = flushPosition >= 0 && flushPosition < flushFadeSamples;
     const auto toward = [holding] (const BlockSmoother& smoother, float target) { return holding ? StartOf (smoother) : target; };
 
-    plan.lengthConstant = lengthSmoother.fill (toward (lengthSmoother, tempoSync ? syncedLength : unsyncedLength), length, steps);
+    plan.lengthConstant = lengthSmoother.fill (toward (lengthSmoother, LengthFraction()), length, steps);
     plan.barConstant = barSmoother.fill (toward (barSmoother, plan.barLength), bar, steps);
-    modulationSmoother.fill (modulationDepth, depth, steps);
-    plan.saturationConstant = saturationSmoother.fill (tone * enableTarget, saturation, steps);
+    modulationSmoother.fill (settings.modulationDepth, depth, steps);
+    plan.saturationConstant = saturationSmoother.fill (settings.tone * enableTarget, saturation, steps);
     enableFade.fill (enableTarget, enable, steps);
     plan.length = length;
     plan.bar = bar;
@@ -193,8 +194,8 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
 
     auto* feedbackGains = trajectories.getWritePointer (kFeedbackRow);
     if (std::exchange (takeFeedbackAtOnce, false))
-        feedbackGlide.jumpTo (feedback);
-    plan.feedbackConstant = feedbackGlide.fill (feedback, feedbackGains, steps);
+        feedbackGlide.jumpTo (settings.feedback);
+    plan.feedbackConstant = feedbackGlide.fill (settings.feedback, feedbackGains, steps);
     plan.feedbackGains = feedbackGains;
 
     // A faded clear: the taps fade out, the line is cleared before sample clearAt (of every
@@ -306,7 +307,7 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
 
             if (plan.flushing)
                 sum *= plan.tapGains[i];
-            samples[i] = (input + wetLevel * sum) * plan.enable[i] + input * (1.0f - plan.enable[i]);
+            samples[i] = (input + settings.wetLevel * sum) * plan.enable[i] + input * (1.0f - plan.enable[i]);
         }
     }
 }
@@ -462,7 +463,7 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                 lines[c].PushBlock (feedbackSignal[c], count);
                 if (plan.flushing)
                     DelayKernels::Multiply (sums[c], plan.tapGains + start, sums[c], count);
-                DelayKernels::MixOutput (samples[c] + start, sums[c], wetLevel, plan.enable + start, samples[c] + start, count);
+                DelayKernels::MixOutput (samples[c] + start, sums[c], settings.wetLevel, plan.enable + start, samples[c] + start, count);
             }
         }
     }
@@ -545,7 +546,7 @@ void Delay::RegisterTap (int key, const DelayTapParameters& parameters)
     slot->parameters = parameters;
     slot->fadeSmoother.blockStartValue = 0.0f;
     slot->timeSmoother.blockStartValue = parameters.time;
-    slot->panSmoother.blockStartValue = parameters.stereo ? Sign (parameters.pan) * stereoWidth : parameters.pan;
+    slot->panSmoother.blockStartValue = parameters.stereo ? Sign (parameters.pan) * settings.stereoWidth : parameters.pan;
 
     // The first step of the next block starts from these values, also in a mono block (where the
     // last stepped channel would otherwise carry on from the slot's old current value).
@@ -571,27 +572,18 @@ void Delay::RemoveTap (int key) noexcept
 
 void Delay::ApplyParameters (const DelayParameters& parameters) noexcept
 {
-    tempoSync = parameters.tempoSync;
-    syncedLength = parameters.syncedLength;
-    unsyncedLength = parameters.unsyncedLength;
-    cycleScale = parameters.cycleScale;
-    feedback = parameters.feedback;
-    modulationDepth = parameters.modulationDepth;
-    wetLevel = parameters.wetLevel;
-    cycleBars = parameters.cycleBars;
-    stereoWidth = parameters.stereoWidth;
-    tone = parameters.tone;
+    settings = parameters;
 
     ApplyStereoWidth();
 
     modulationLfo.rate = 0.01f + 0.39f * parameters.modulationRateFactor;
-    highPass.frequency = static_cast<double> (highPassRange.convertFrom0to1 (tone));
-    lowPass.frequency = static_cast<double> (lowPassRange.convertFrom0to1 (1.0f - tone));
+    highPass.frequency = static_cast<double> (highPassRange.convertFrom0to1 (settings.tone));
+    lowPass.frequency = static_cast<double> (lowPassRange.convertFrom0to1 (1.0f - settings.tone));
 }
 
 float Delay::GetTargetDelayInSamples() const noexcept
 {
-    return (tempoSync ? syncedLength : unsyncedLength) * std::min (maximumDelay, ComputeBarLength());
+    return LengthFraction() * std::min (maximumDelay, ComputeBarLength());
 }
 
 const Delay::DelayTap* Delay::FindTap (int key) const noexcept
@@ -602,13 +594,13 @@ const Delay::DelayTap* Delay::FindTap (int key) const noexcept
 
 float Delay::ComputeBarLength() const noexcept
 {
-    const auto beatsPerMinute = tempoSync ? tempo : 120.0f;
+    const auto beatsPerMinute = settings.tempoSync ? tempo : 120.0f;
 
     // No tempo from the host: the longest delay the line allows.
     if (! (beatsPerMinute > 0.0f))
         return maximumDelay;
 
-    return static_cast<float> (sampleRate * (60.0 / beatsPerMinute) * 4.0 * cycleBars * cycleScale);
+    return static_cast<float> (sampleRate * (60.0 / beatsPerMinute) * 4.0 * settings.cycleBars * settings.cycleScale);
 }
 
 void Delay::ApplyStereoWidth() noexcept
@@ -617,7 +609,7 @@ void Delay::ApplyStereoWidth() noexcept
     {
         auto& parameters = entry.second->parameters;
         if (parameters.stereo)
-            parameters.pan = Sign (parameters.pan) * stereoWidth;
+            parameters.pan = Sign (parameters.pan) * settings.stereoWidth;
     }
 }
 

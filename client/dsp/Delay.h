@@ -3,7 +3,7 @@
 #include "BiquadFilter.h"
 #include "BiquadKernels.h"
 #include "BlockSmoother.h"
-#include "BypassRule.h"
+#include "Bypassable.h"
 #include "DelayRing.h"
 #include "LFO.h"
 #include "core/LockFreeFifo.h"
@@ -52,7 +52,8 @@ struct DelayParameters
 // Audio thread only. process allocates nothing; registering a new tap inserts one node into the
 // registered-tap map (its buckets are reserved in prepare). The only data leaving the delay are
 // CycleLengthDidChange notifications.
-class Delay : public juce::dsp::ProcessorBase
+class Delay : public juce::dsp::ProcessorBase,
+              public Bypassable
 {
 public:
     // A pattern has at most four taps: the pool holds an outgoing and an incoming one with room.
@@ -161,22 +162,8 @@ public:
     // The slot registered under key, or nullptr.
     const DelayTap* FindTap (int key) const noexcept;
 
-    // Bypass, driven by the audio graph: the enable fade crossfades the delay's output (1) with
-    // its untouched input (0), and an idle delay is not called at all.
-    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
-    // The same with the fade at rest on its new value at once (tests and benchmarks).
-    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
-    {
-        SetEnabled (shouldBeEnabled);
-        enableFade.jumpTo (enableTarget);
-    }
-    // The enable fade's value as the last process left it.
-    float GetEnableValue() const noexcept { return enableFade.currentValue; }
-    bool idle = true;
-
     // Written by the audio graph before every block.
     float tempo = 120.0f;
-
 
 private:
     using FilterBank = SmallVector<BiquadFilter, 2>;
@@ -213,6 +200,8 @@ private:
     void ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& plan) noexcept;
 
     float ComputeBarLength() const noexcept;
+    // The total delay as a fraction of the bar: the synced or the unsynced length.
+    float LengthFraction() const noexcept { return settings.tempoSync ? settings.syncedLength : settings.unsyncedLength; }
     void ApplyStereoWidth() noexcept;
     void CommitSmoothers() noexcept;
     void RecycleFadedTaps() noexcept;
@@ -231,19 +220,8 @@ private:
     int lineCapacity = 0;      // samples
     double sampleRate = 48000.0;
 
-    float feedback = 0.0f;
-    float syncedLength = 0.5f;
-    float unsyncedLength = 0.5f;
-    float cycleScale = 1.0f;
-    float modulationDepth = 0.0f;
-    float wetLevel = 0.0f;
-    bool tempoSync = true;
-    float cycleBars = 1.0f;
-    float stereoWidth = 1.0f;
-    float tone = 0.0f;
+    DelayParameters settings; // the graph's record as last applied
 
-    float enableTarget = 0.0f;
-    BlockSmoother enableFade { BypassRules::kDelay.fadeSeconds };
     BlockSmoother saturationSmoother { 0.1f };
     BlockSmoother lengthSmoother { 0.2f };
     BlockSmoother modulationSmoother { 0.2f };

@@ -92,7 +92,8 @@ private:
     juce::AudioBuffer<float> delayBuffer;         // every line's delay over the block
     std::vector<float> frames;                    // one run's values, frame by frame (N per frame)
     std::vector<float> mixed;                     // the matrix's output, frame by frame
-    std::vector<BiquadFilter::Coefficients> lowPassCoefficients, highPassCoefficients; // per sample
+    // The filters' coefficients, per sample.
+    std::vector<BiquadFilter::Coefficients> lowPassCoefficients, highPassCoefficients;
     BiquadFilter lowPass;
     BiquadFilter highPass;
     SectionState lowPassState, highPassState;

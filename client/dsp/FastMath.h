@@ -43,8 +43,10 @@ inline double Exp2 (double y) noexcept
     constexpr double c13 = 1.3691488853904124e-12;
     constexpr double c14 = 6.778726354822545e-14;
     constexpr double c15 = 3.132436707088428e-15;
+    // clang-format off
     const double p = 1.0 + f * (c1 + f * (c2 + f * (c3 + f * (c4 + f * (c5 + f * (c6 + f * (c7 + f * (c8
                      + f * (c9 + f * (c10 + f * (c11 + f * (c12 + f * (c13 + f * (c14 + f * c15))))))))))))));
+    // clang-format on
 
     const auto bits = static_cast<std::uint64_t> (k + 1023) << 52;
     double scale;
@@ -63,6 +65,7 @@ inline void SinCos (double w, double& sine, double& cosine) noexcept
     const double x2 = x * x;
 
     // Taylor series: sin to x^21, cos to x^22 (remainders below 2e-17 on [-pi/2, pi/2]).
+    // clang-format off
     const double s = x * (1.0 + x2 * (-1.0 / 6.0 + x2 * (1.0 / 120.0 + x2 * (-1.0 / 5040.0 + x2 * (1.0 / 362880.0
                      + x2 * (-1.0 / 39916800.0 + x2 * (1.0 / 6227020800.0 + x2 * (-1.0 / 1307674368000.0
                      + x2 * (1.0 / 355687428096000.0 + x2 * (-1.0 / 121645100408832000.0
@@ -71,6 +74,7 @@ inline void SinCos (double w, double& sine, double& cosine) noexcept
                      + x2 * (-1.0 / 3628800.0 + x2 * (1.0 / 479001600.0 + x2 * (-1.0 / 87178291200.0
                      + x2 * (1.0 / 20922789888000.0 + x2 * (-1.0 / 6402373705728000.0
                      + x2 * (1.0 / 2432902008176640000.0 + x2 * (-1.0 / 1124000727777607680000.0)))))))))));
+    // clang-format on
 
     sine = c;
     cosine = -s;

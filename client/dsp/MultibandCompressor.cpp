@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-MultibandCompressor::MultibandCompressor()
+MultibandCompressor::MultibandCompressor() : Bypassable (BypassRules::kMultibandCompressor)
 {
     for (auto* crossover : { &lowMidCrossover, &midHighCrossover })
         crossover->setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
@@ -83,7 +83,7 @@ void MultibandCompressor::ProcessFast (const juce::dsp::ProcessContextReplacing<
     for (std::size_t b = 0; b < bands.size(); ++b)
     {
         const auto& [compressor, buffer, band] = bands[b];
-        ConfigureBand (*compressor, *band);
+        compressor->ApplyBandParameters (*band);
         bandBlocks[b] = juce::dsp::AudioBlock<float> (*buffer).getSubBlock (0, numSamples).getSubsetChannelBlock (0, numChannels);
         compressor->SetSideChain (bandBlocks[b]);
         bandSamples = compressor->BeginFastBlock (numSamples); // the same for all three (same prepared size)
@@ -142,7 +142,7 @@ void MultibandCompressor::ProcessExact (const juce::dsp::ProcessContextReplacing
 
     for (const auto& [compressor, buffer, band] : bands)
     {
-        ConfigureBand (*compressor, *band);
+        compressor->ApplyBandParameters (*band);
         auto bandBlock = juce::dsp::AudioBlock<float> (*buffer).getSubBlock (0, numSamples)
                                                                .getSubsetChannelBlock (0, numChannels);
         compressor->SetSideChain (bandBlock);
@@ -184,11 +184,6 @@ void MultibandCompressor::SetExactMath (bool shouldUseExactMath) noexcept
 {
     for (auto* compressor : { &lowCompressor, &midCompressor, &highCompressor })
         compressor->SetExactMath (shouldUseExactMath);
-}
-
-void MultibandCompressor::ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept
-{
-    compressor.ApplyBandParameters (band.threshold, band.ratio, band.attack, band.release, band.makeupGain, band.stereoBalance);
 }
 
 void MultibandCompressor::SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, std::size_t numSamples) noexcept

@@ -1,22 +1,11 @@
 #pragma once
 
 #include "BlockSmoother.h"
-#include "BypassRule.h"
+#include "Bypassable.h"
 #include "Compressor.h"
 #include "CrossoverKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-// Settings of one band of the multiband compressor (meanings as for Compressor).
-struct BandParameters
-{
-    float threshold = -20.0f;     // dB
-    float ratio = 4.0f;
-    float attack = 30.0f;         // ms
-    float release = 1000.0f;      // ms
-    float makeupGain = 5.0f;      // dB
-    float stereoBalance = 0.5f;   // 0 compresses the mid signal, 1 the side signal
-};
 
 // Settings record the audio graph fills before every block of the multiband compressor.
 struct MultibandCompressorParameters
@@ -35,7 +24,8 @@ struct MultibandCompressorParameters
 //
 // The audio graph applies the settings and writes the bypass state (SetEnabled, idle) between
 // blocks. Audio thread only; process allocates nothing.
-class MultibandCompressor : public juce::dsp::ProcessorBase
+class MultibandCompressor : public juce::dsp::ProcessorBase,
+                            public Bypassable
 {
 public:
     MultibandCompressor();
@@ -64,19 +54,6 @@ public:
     // Every band compressor at rest and the crossovers' memory below level.
     bool IsAtRest (float level) const noexcept;
 
-    // Bypass, driven by the audio graph: the enable fade crossfades the band sum (1) with the
-    // untouched input (0), and an idle multiband compressor is not called at all.
-    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
-    // The same with the fade at rest on its new value at once (tests and benchmarks).
-    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
-    {
-        SetEnabled (shouldBeEnabled);
-        enableFade.jumpTo (enableTarget);
-    }
-    // The enable fade's value as the last process left it.
-    float GetEnableValue() const noexcept { return enableFade.currentValue; }
-    bool idle = true;
-
 private:
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
 
@@ -86,11 +63,7 @@ private:
     // (the exact path, and blocks of more than two channels).
     void SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, std::size_t numSamples) noexcept;
 
-    static void ConfigureBand (Compressor& compressor, const BandParameters& band) noexcept;
-
     MultibandCompressorParameters parameters;
-    float enableTarget = 0.0f;
-    BlockSmoother enableFade { BypassRules::kMultibandCompressor.fadeSeconds };
 
     Crossover lowMidCrossover;
     Crossover midHighCrossover;

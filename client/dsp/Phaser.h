@@ -2,7 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
-#include "BypassRule.h"
+#include "Bypassable.h"
 #include "LFO.h"
 #include "SmallVector.h"
 
@@ -43,7 +43,8 @@ struct PhaserParameters
 //
 // Audio thread only. ApplyParameters runs before each process; the tempo and the bypass state
 // (SetEnabled, idle) are written by the audio graph.
-class Phaser : public juce::dsp::ProcessorBase
+class Phaser : public juce::dsp::ProcessorBase,
+               public Bypassable
 {
 public:
     static constexpr std::size_t kMaxNotches = 12;    // the densest count a setting may ask for
@@ -71,7 +72,7 @@ public:
         float fade = 0.0f;
     };
 
-    Phaser() = default;
+    Phaser() : Bypassable (BypassRules::kPhaser) {}
     ~Phaser() override = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -105,26 +106,10 @@ public:
     float GetSwitchLevel() const noexcept { return switchLevel; }
     int GetDirection() const noexcept { return direction; }
 
-    // Bypass, driven by the audio graph: the enable fade crossfades the phaser's output (1) with
-    // its untouched input (0), and an idle phaser is not called at all.
-    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
-    // The same with the fade at rest on its new value at once (tests and benchmarks).
-    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
-    {
-        SetEnabled (shouldBeEnabled);
-        enableFade.jumpTo (enableTarget);
-    }
-    // The enable fade's value as the last process left it.
-    float GetEnableValue() const noexcept { return enableFade.currentValue; }
-    bool idle = true;
-
     // Written by the audio graph before every block.
     float tempo = 120.0f;  // beats per minute
 
 private:
-    float enableTarget = 0.0f;
-    BlockSmoother enableFade { BypassRules::kPhaser.fadeSeconds };
-
     static LFO::Function SweepShapeFor (int direction) noexcept;
 
     // The block when every channel shares channel 0's sweeps and coefficients (spread 0) and the

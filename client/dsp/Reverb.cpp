@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-Reverb::Reverb() = default;
+Reverb::Reverb() : Bypassable (BypassRules::kReverb) {}
 Reverb::~Reverb() = default;
 
 void Reverb::prepare (const juce::dsp::ProcessSpec& spec)

@@ -2,7 +2,7 @@
 
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
-#include "BypassRule.h"
+#include "Bypassable.h"
 #include "DiffusionStep.h"
 #include "FDN.h"
 
@@ -40,7 +40,8 @@ struct ReverbParameters
 //
 // The audio graph writes the settings and the bypass state (SetEnabled, idle) between blocks and
 // calls reset once when the reverb goes idle. Audio thread only; process allocates nothing.
-class Reverb : public juce::dsp::ProcessorBase
+class Reverb : public juce::dsp::ProcessorBase,
+               public Bypassable
 {
 public:
     Reverb();
@@ -76,19 +77,6 @@ public:
     const DiffusionStep<6>& GetDiffusionStep (std::size_t index) const noexcept { return *stages[index]; }
     const FDN<12>& GetNetwork() const noexcept { return network; }
 
-    // Bypass, driven by the audio graph: the enable fade crossfades the reverb's output (1) with
-    // its untouched input (0), and an idle reverb is not called at all.
-    void SetEnabled (bool shouldBeEnabled) noexcept { enableTarget = shouldBeEnabled ? 1.0f : 0.0f; }
-    // The same with the fade at rest on its new value at once (tests and benchmarks).
-    void SetEnabledAtOnce (bool shouldBeEnabled) noexcept
-    {
-        SetEnabled (shouldBeEnabled);
-        enableFade.jumpTo (enableTarget);
-    }
-    // The enable fade's value as the last process left it.
-    float GetEnableValue() const noexcept { return enableFade.currentValue; }
-    bool idle = true;
-
     static constexpr std::size_t kStagesPerSide = 4;
     static constexpr std::size_t kChannelsPerSide = 6;       // the network's twelve lines are both sides' six
     static constexpr double kEarlyHighPassFrequency = 200.0; // keeps the early reflections out of the bass
@@ -119,8 +107,6 @@ private:
     float earlyGain = 0.75f;
     float earlyHighPassQuality = 0.3f;
 
-    float enableTarget = 0.0f;
-    BlockSmoother enableFade { BypassRules::kReverb.fadeSeconds };
     double sampleRate = 48000.0;
 
     // Mix and early gain glide to each new value instead of stepping where a block starts (both

@@ -29,21 +29,7 @@ public:
             new (elements + count++) T (item);
     }
 
-    SmallVector (SmallVector&& other) noexcept (std::is_nothrow_move_constructible_v<T>)
-    {
-        if (other.isOnHeap())
-        {
-            elements = std::exchange (other.elements, other.inlineElements());
-            count = std::exchange (other.count, 0);
-            capacity = std::exchange (other.capacity, kInlineCapacity);
-            return;
-        }
-
-        for (auto& item : other)
-            new (elements + count++) T (std::move (item));
-
-        other.clear();
-    }
+    SmallVector (SmallVector&& other) noexcept (std::is_nothrow_move_constructible_v<T>) { takeContentsFrom (other); }
 
     SmallVector& operator= (const SmallVector& other)
     {
@@ -174,7 +160,9 @@ private:
 
     void takeContentsFrom (SmallVector& other)
     {
-        // Leaves other empty. Heap storage changes hands; inline elements are moved one by one.
+        // Heap storage changes hands; inline elements are moved one by one. Leaves other empty,
+        // except when both are on the heap: then the two swap (the assignments' other is a
+        // temporary; the move constructor's this starts inline).
         if (isOnHeap() && other.isOnHeap())
         {
             std::swap (elements, other.elements);

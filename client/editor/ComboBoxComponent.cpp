@@ -2,14 +2,6 @@
 
 #include "processor/PluginProcessor.h"
 
-namespace
-{
-int Scale (double fraction, int size)
-{
-    return static_cast<int> (std::nearbyint (fraction * size));
-}
-} // namespace
-
 ComboBoxComponent::ComboBoxComponent (AudioPluginAudioProcessor& p)
     : processor (p),
       attachment (*processor.parameterTree.sceneSelect, comboBox)
@@ -41,7 +33,5 @@ bool ComboBoxComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 void ComboBoxComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    comboBox.setBounds (Scale (x, w), Scale (y, h), Scale (width, w), Scale (height, h));
+    comboBox.setBounds (bounds.In (getWidth(), getHeight()));
 }

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "CustomLookAndFeel.h"
+#include "RelativeBounds.h"
 
 class AudioPluginAudioProcessor;
 
@@ -31,8 +32,7 @@ private:
     juce::ComboBoxParameterAttachment attachment;
     CustomLookAndFeel lookAndFeel;
     // Where the scene name sits on the 1920 x 1080 background, as fractions of it.
-    double x = 0.21812283992767334, y = 0.11977899074554443, width = 0.13255780935287476,
-           height = 0.03405463695526123;
+    RelativeBounds<double> bounds { 0.21812283992767334, 0.11977899074554443, 0.13255780935287476, 0.03405463695526123 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBoxComponent)
 };

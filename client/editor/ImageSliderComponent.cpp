@@ -17,6 +17,7 @@ struct DialArt
     double x, y, width, height;
 };
 
+// clang-format off
 const DialArt kDials[ImageSliderComponent::kNumDials] = {
     { Picture (assets_dial_1_spritesheet_jpg, &assets_dial_1_spritesheet_jpg_size, assets_dial_1_spritesheet_2x_jpg,
                &assets_dial_1_spritesheet_2x_jpg_size), 50, 263, 193,
@@ -46,6 +47,7 @@ const DialArt kDials[ImageSliderComponent::kNumDials] = {
                &assets_dial_9_spritesheet_2x_jpg_size), 25, 108, 143,
       0.771729469, 0.783405572, 0.0561672449, 0.133107305 },
 };
+// clang-format on
 
 // Tooltips of dials 3 to 8; the macro dials take theirs from the scene.
 const char* const kDialTooltips[] = { "Delay length",
@@ -64,10 +66,12 @@ const char* const kMacroTooltips[2][3] = {
 
 } // namespace
 
+// clang-format off
 const char* const ImageSliderComponent::kDialTitles[kNumDials] = {
     nullptr, nullptr, nullptr, // the macros: their scene's words (UpdateMainParamTooltips)
     "delay time", "delay width", "delay tape", "compressor threshold", "output trim", "delay wet",
 };
+// clang-format on
 
 namespace
 {
@@ -77,11 +81,6 @@ const char* const kNoteNames[] = { "1/8 note", "1/4 note", "1/4 note (dotted)", 
 constexpr int kMacroDragDistance = 400;
 constexpr int kDialDragDistance = 350;
 constexpr int kPopupHoverTimeoutMs = 2000;
-
-int Scale (double fraction, int size)
-{
-    return static_cast<int> (std::nearbyint (fraction * size));
-}
 
 bool NearlyEqual (double a, double b)
 {
@@ -181,11 +180,8 @@ ImageSliderComponent::~ImageSliderComponent()
 
 void ImageSliderComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
     for (size_t i = 0; i < dials.size(); ++i)
-        dials[i].setBounds (Scale (fractions[i].x, w), Scale (fractions[i].y, h), Scale (fractions[i].width, w),
-                            Scale (fractions[i].height, h));
+        dials[i].setBounds (fractions[i].In (getWidth(), getHeight()));
 }
 
 void ImageSliderComponent::ChangeDelayTimeAttachment (bool synced)

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "CustomLookAndFeel.h"
+#include "RelativeBounds.h"
 
 class AudioPluginAudioProcessor;
 
@@ -52,11 +53,6 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
 
-    struct Fractions
-    {
-        double x, y, width, height;
-    };
-
     std::array<juce::Slider, kNumDials> dials;
     AudioPluginAudioProcessor& processor;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 3> macroAttachments;
@@ -64,7 +60,7 @@ private:
     std::unique_ptr<juce::SliderParameterAttachment> unsyncedLengthAttachment;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 5> otherAttachments;
     CustomLookAndFeel lookAndFeel;
-    std::array<Fractions, kNumDials> fractions;
+    std::array<RelativeBounds<double>, kNumDials> fractions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSliderComponent)
 };

@@ -3,11 +3,6 @@
 namespace
 {
 const char* const kWords[6] = { "etherealness", "energy", "atmosphere", "dreamstate", "deep love", "beauty" };
-
-int Scale (double fraction, int size)
-{
-    return static_cast<int> (std::nearbyint (fraction * size));
-}
 } // namespace
 
 LabelComponent::LabelComponent()
@@ -43,9 +38,6 @@ const juce::String& LabelComponent::WordFor (int scene, int index)
 
 void LabelComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
     for (size_t i = 0; i < labels.size(); ++i)
-        labels[i].setBounds (Scale (fractions[i].x, w), Scale (fractions[i].y, h), Scale (fractions[i].width, w),
-                             Scale (fractions[i].height, h));
+        labels[i].setBounds (fractions[i].In (getWidth(), getHeight()));
 }

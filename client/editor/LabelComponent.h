@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "CustomLookAndFeel.h"
+#include "RelativeBounds.h"
 
 /** The three labels under the macro dials. They show the scene's words for the macros, or the
     value of a macro dial while the pointer is on it (the editor sets the texts). Covers the whole
@@ -25,14 +26,9 @@ public:
     juce::Label& GetLabel (int index) noexcept { return labels[static_cast<size_t> (index)]; }
 
 private:
-    struct Fractions
-    {
-        double x, y, width, height;
-    };
-
     std::array<juce::Label, kNumLabels> labels;
     CustomLookAndFeel lookAndFeel;
-    std::array<Fractions, kNumLabels> fractions;
+    std::array<RelativeBounds<double>, kNumLabels> fractions;
     std::array<juce::String, 6> words;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabelComponent)

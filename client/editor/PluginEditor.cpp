@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "EditorFocusOrder.h"
+#include "RelativeBounds.h"
 
 #include <cmath>
 
@@ -29,15 +30,6 @@ int StepForWidth (int width)
     if (width <= 1080)
         return 1;
     return 2;
-}
-
-/** Proportional placement in single precision, rounded to nearest with ties to even. */
-juce::Rectangle<int> Place (float fx, float fy, float fw, float fh, int width, int height)
-{
-    const auto w = static_cast<float> (width);
-    const auto h = static_cast<float> (height);
-    return { static_cast<int> (std::nearbyint (fx * w)), static_cast<int> (std::nearbyint (fy * h)),
-             static_cast<int> (std::nearbyint (fw * w)), static_cast<int> (std::nearbyint (fh * h)) };
 }
 
 const juce::String& VersionCaption()
@@ -179,12 +171,14 @@ std::vector<juce::Component*> AudioPluginAudioProcessorEditor::ReadingOrder()
     const auto dial = [this] (int index) -> juce::Component* { return &dials.GetDial (index); };
     // The scene and its macros, the pictures, the scope's source, the compressor column, the
     // delay, the phaser, and the output.
+    // clang-format off
     return { &sceneSelector.comboBox, button (ToggleButtonComponent::kEjectButton), dial (0), dial (1), dial (2),
              &television, &disc, &vectorscope, button (6), button (7),
              dial (6), button (5), button (3), button (4), button (0), button (1), button (2), button (16),
              dial (ImageSliderComponent::kDelayLengthDial), button (12), button (8), button (9), button (10), button (11),
              dial (4), dial (5), dial (8), button (13), button (14),
              dial (ImageSliderComponent::kTrimDial), &tooltipToggle };
+    // clang-format on
 }
 
 std::unique_ptr<juce::ComponentTraverser> AudioPluginAudioProcessorEditor::createKeyboardFocusTraverser()
@@ -262,12 +256,13 @@ void AudioPluginAudioProcessorEditor::LayOut()
     const auto h = getHeight();
     const auto whole = getLocalBounds();
 
-    vectorscope.setBounds (Place (0.240668f, 0.2637937f, 0.117076516f, 0.16350192f, w, h));
-    compressionMeter.setBounds (Place (0.19039343f, 0.22461039f, 0.019227684f, 0.16293705f, w, h));
-    leftOutputMeter.setBounds (Place (0.6985909f, 0.112270355f, 0.1270712f, 0.028238058f, w, h));
-    rightOutputMeter.setBounds (Place (0.6985909f, 0.13781911f, 0.1270712f, 0.028238058f, w, h));
-    television.setBounds (Place (0.3798421f, 0.17507327f, 0.45218962f, 0.47502732f, w, h));
-    disc.setBounds (Place (0.005980134f, 0.11048424f, 0.14348271f, 0.5500413f, w, h));
+    // Placed in single precision (the controls' layers in double): as the window always was.
+    vectorscope.setBounds (RelativeBounds<float> { 0.240668f, 0.2637937f, 0.117076516f, 0.16350192f }.In (w, h));
+    compressionMeter.setBounds (RelativeBounds<float> { 0.19039343f, 0.22461039f, 0.019227684f, 0.16293705f }.In (w, h));
+    leftOutputMeter.setBounds (RelativeBounds<float> { 0.6985909f, 0.112270355f, 0.1270712f, 0.028238058f }.In (w, h));
+    rightOutputMeter.setBounds (RelativeBounds<float> { 0.6985909f, 0.13781911f, 0.1270712f, 0.028238058f }.In (w, h));
+    television.setBounds (RelativeBounds<float> { 0.3798421f, 0.17507327f, 0.45218962f, 0.47502732f }.In (w, h));
+    disc.setBounds (RelativeBounds<float> { 0.005980134f, 0.11048424f, 0.14348271f, 0.5500413f }.In (w, h));
 
     for (auto* child : std::initializer_list<juce::Component*> { &background, &dials, &buttons, &sceneSelector,
                                                                  &macroLabels, &tooltipWindow })

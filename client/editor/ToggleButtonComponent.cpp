@@ -15,6 +15,7 @@ struct ButtonArt
 };
 
 // Positions are fractions of the editor; on the 1920 x 1080 background they land on the recesses.
+// clang-format off
 const ButtonArt kButtons[ToggleButtonComponent::kNumButtons] = {
     { Picture (assets_button_1_spritesheet_jpg, &assets_button_1_spritesheet_jpg_size,
                assets_button_1_spritesheet_2x_jpg, &assets_button_1_spritesheet_2x_jpg_size), 71, 59, true, false,
@@ -69,6 +70,7 @@ const ButtonArt kButtons[ToggleButtonComponent::kNumButtons] = {
                assets_button_18_spritesheet_2x_jpg, &assets_button_18_spritesheet_2x_jpg_size), 108, 33, false, false,
       0.16134201, 0.673231989, 0.0558815598, 0.0313946903, "Reduce high-frequency content" },
 };
+// clang-format on
 
 // What a screen reader calls each button: the words of its tooltip a user would say.
 const char* const kButtonTitles[ToggleButtonComponent::kNumButtons] = {
@@ -77,20 +79,17 @@ const char* const kButtonTitles[ToggleButtonComponent::kNumButtons] = {
     "off-beat delay", "ping-pong delay", "delay tempo sync", "phaser up", "phaser down", "eject scene disc",
     "soft mode",
 };
-
-int Scale (double fraction, int size)
-{
-    return static_cast<int> (std::nearbyint (fraction * size));
-}
 } // namespace
 
 ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : processor (p)
 {
     auto& tree = processor.parameterTree;
 
+    // clang-format off
     juce::RangedAudioParameter* switches[] = { tree.reverbBypass, tree.phaserBypass, tree.delayBypass,
                                                tree.compressorBypass, tree.multibandCompressorBypass,
                                                tree.compressorAutoThreshold };
+    // clang-format on
     for (size_t i = 0; i < switchAttachments.size(); ++i)
         switchAttachments[i] = std::make_unique<juce::ButtonParameterAttachment> (*switches[i], GetButton (static_cast<int> (i)));
 
@@ -111,10 +110,7 @@ ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : pr
     {
         const auto& button = kButtons[i];
         auto& entry = entries[i];
-        entry.x = button.x;
-        entry.y = button.y;
-        entry.width = button.width;
-        entry.height = button.height;
+        entry.bounds = { button.x, button.y, button.width, button.height };
         entry.lookAndFeel = std::make_unique<ToggleButtonLookAndFeel> (button.sheet, button.frameWidth, button.frameHeight,
                                                                        button.momentary, button.inverted);
     }
@@ -172,8 +168,6 @@ ToggleButtonComponent::~ToggleButtonComponent()
 
 void ToggleButtonComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
     for (auto& entry : entries)
-        entry.button.setBounds (Scale (entry.x, w), Scale (entry.y, h), Scale (entry.width, w), Scale (entry.height, h));
+        entry.button.setBounds (entry.bounds.In (getWidth(), getHeight()));
 }

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "RadioGroupAttachment.h"
+#include "RelativeBounds.h"
 #include "ToggleButtonLookAndFeel.h"
 
 class AudioPluginAudioProcessor;
@@ -26,7 +27,7 @@ public:
     {
         juce::ToggleButton button;
         std::unique_ptr<ToggleButtonLookAndFeel> lookAndFeel;
-        double x = 0.0, y = 0.0, width = 0.0, height = 0.0;
+        RelativeBounds<double> bounds {};
     };
 
     explicit ToggleButtonComponent (AudioPluginAudioProcessor&);

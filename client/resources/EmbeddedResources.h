@@ -10,6 +10,7 @@
     (data, size) by whoever shows it. */
 
 // Pictures: JPEG sprite sheets are one column of equal frames, frame 0 at the top.
+// clang-format off
 extern const unsigned char assets_background_jpg[];                     // 1920 x 1080
 extern const int assets_background_jpg_size;
 extern const unsigned char assets_dial_1_spritesheet_jpg[];              // 50 x 263 x 193, main_1
@@ -84,6 +85,7 @@ extern const unsigned char assets_loading_screen_png[];                  // 360 
 extern const int assets_loading_screen_png_size;
 extern const unsigned char assets_insert_disc_png[];                     // 360 x 203, RGB
 extern const int assets_insert_disc_png_size;
+// clang-format on
 
 // The same pictures at double density ("name@2x.ext" in assets/): every picture above drawn with
 // twice the pixels in each direction, for screens with two or more physical pixels per logical

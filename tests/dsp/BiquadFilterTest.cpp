@@ -165,6 +165,7 @@ TEST_P (BiquadResponse, MatchesCookbookAcrossFrequenciesAndQ)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Responses,
                           BiquadResponse,
                           ::testing::Values (ResponseCase { "LowPass", 3, 0.0 },
@@ -177,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P (Responses,
                                              ResponseCase { "LowShelfCut", 1, -6.0 },
                                              ResponseCase { "HighShelfBoost", 2, 9.0 }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// clang-format on
 
 TEST (BiquadFilter, IsBitTransparentRightAfterPrepare)
 {
@@ -351,6 +353,55 @@ TEST (BiquadFilter, SkippedRecomputationIsBitIdentical)
     EXPECT_EQ (outCached[0], outRecomputing[0]);
     EXPECT_EQ (outCached[1], outRecomputing[1]);
     EXPECT_EQ (cached.GetFrequency(), recomputing.GetFrequency());
+}
+
+// A filter that takes over another's response (the phaser's channels sharing channel 0's) must
+// then compute what the other computes, update for update, from the first sample on: sample rate,
+// gliding frequency, coefficients and the switches all come along. Its memory stays its own.
+TEST (BiquadFilter, CopiedResponseFollowsTheSameUpdatesAndKeepsItsHistory)
+{
+    using namespace BiquadParameters;
+    BiquadFilter source, copy;
+    source.prepare ({ 44100.0, static_cast<std::uint32_t> (kBlockSize), 2 });
+    copy.prepare (MakeSpec (2));
+    source.SetExactMath (true);
+    for (int i = 0; i < 500; ++i)
+        source.UpdateParametersSmoothed (AllPassParameters { 3000.0, 0.9 }); // mid-glide
+    copy.UpdateParameters (LowPassParameters { 500.0, 2.0 });
+    const auto input = Noise (64, 7);
+    for (const auto x : input)
+    {
+        source.ProcessSample (x, 1);
+        copy.ProcessSample (-x, 1);
+    }
+
+    const auto coefficientsOf = [] (const BiquadFilter& filter)
+    {
+        const auto c = filter.GetCoefficients();
+        return std::vector<double> { c.b0, c.b1, c.b2, c.a1, c.a2 };
+    };
+    const auto historyOf = [] (const BiquadFilter& filter)
+    {
+        const auto h = filter.GetHistory (1);
+        return std::vector<double> { h.x1, h.x2, h.y1, h.y2 };
+    };
+
+    EXPECT_FALSE (copy.HasSameResponseAs (source));
+    const auto ownHistory = historyOf (copy);
+    copy.CopyResponseFrom (source);
+    EXPECT_TRUE (copy.HasSameResponseAs (source));
+    EXPECT_EQ (historyOf (copy), ownHistory);
+    EXPECT_EQ (coefficientsOf (copy), coefficientsOf (source));
+
+    // The rest of the glide, then a jump of type and gain at the settled frequency.
+    for (int i = 0; i < 40000; ++i)
+    {
+        const Variant record = i < 30000 ? Variant { AllPassParameters { 3000.0, 0.9 } } : Variant { PeakingParameters { 3000.0, 1.5, 4.0 } };
+        source.UpdateParametersSmoothed (record);
+        copy.UpdateParametersSmoothed (record);
+        ASSERT_EQ (copy.GetFrequency(), source.GetFrequency()) << "update " << i;
+        ASSERT_EQ (coefficientsOf (copy), coefficientsOf (source)) << "update " << i;
+    }
 }
 
 TEST (BiquadFilter, ProcessingAndUpdatesDoNotAllocate)

@@ -84,10 +84,12 @@ TEST (BlockSmoother, FillMatchesStepByStep)
         float start, current, target;
         int lastChannel;
     };
+    // clang-format off
     const Case cases[] {
         { 0.0f, 0.0f, 1.0f, -1 }, { 1.0f, 1.0f, 1.0f, 0 }, { 0.5f, 0.7f, 0.7f, 0 },   { 0.5f, 0.7f, 0.7f, 1 },
         { 0.0f, -0.0f, 0.0f, 0 }, { -0.0f, 0.0f, -0.0f, 1 }, { 0.3f, 0.3f, 0.3000001f, 0 }, { 2.0f, 9.0f, -4.0f, 1 },
     };
+    // clang-format on
 
     for (const auto& test : cases)
         for (const std::size_t length : { std::size_t { 0 }, std::size_t { 1 }, std::size_t { 512 } })

@@ -133,6 +133,7 @@ TEST_P (CompressorCurve, SteadyToneSettlesOnTheStaticCurve)
     EXPECT_NEAR (ToDb (Peak (left, 240)), curve.levelDb + reduction, 0.1);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Curve,
                           CompressorCurve,
                           ::testing::Values (CurveCase { -20.0f, 4.0f, -6.0f, 0 },
@@ -142,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P (Curve,
                                              CurveCase { -24.0f, 1.0f, -3.0f, 0 },
                                              CurveCase { -20.0f, 4.734f, -6.0f, 1 },
                                              CurveCase { -12.0f, 3.0f, -15.0f, 1 }));
+// clang-format on
 
 // The peak detector refreshes every 0.5 ms window, the RMS detector every 15 ms (0.75 of its
 // 20 ms window). With zero attack and release the envelope shows each refresh directly.
@@ -249,6 +251,7 @@ TEST_F (CompressorFixture, StereoBalanceSelectsWhatIsCompressed)
         float makeupDb;
     };
 
+    // clang-format off
     for (const auto& balanceCase : { Case { 0.0f, true, 10.0f, 0.0f },   // side untouched
                                      Case { 1.0f, false, 10.0f, 0.0f },  // mid untouched
                                      Case { 0.0f, false, 10.0f, 0.0f },
@@ -256,6 +259,7 @@ TEST_F (CompressorFixture, StereoBalanceSelectsWhatIsCompressed)
                                      Case { 0.5f, false, 10.0f, 0.0f },
                                      Case { 0.5f, true, 1.0f, 0.0f },    // no reduction: unity
                                      Case { 0.5f, false, 1.0f, 8.0f } }) // 0.5 (1 + 10^(8/20))
+    // clang-format on
     {
         Compressor compressor (false);
         Prepare (compressor);

@@ -68,6 +68,7 @@ TEST_P (LFOShape, FollowsItsFormulaOverACycle)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Shapes,
                           LFOShape,
                           ::testing::Values (ShapeCase { "Sine", &LFO::Modulation::Sine, [] (double x) { return 0.5 - 0.5 * std::cos (2.0 * M_PI * x); } },
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P (Shapes,
                                              ShapeCase { "SawInverted", &LFO::Modulation::SawInverted, [] (double x) { return 1.0 - x; } },
                                              ShapeCase { "Triangle", &LFO::Modulation::Triangle, [] (double x) { return x < 0.5 ? 2.0 * x : 2.0 * (1.0 - x); } }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// clang-format on
 
 // The phase stays in [0, 1) and matches fmod (phase + rate / fs, 1) step for step, bit for bit,
 // with an offset that wraps the shape's argument as well.

@@ -169,12 +169,14 @@ TEST_P (PhaserSweep, NotchFollowsTheTempoSyncedSweep)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P (Directions,
                           PhaserSweep,
                           ::testing::Values (SweepCase { "UpAt30Bpm", 0, 30.0f },
                                              SweepCase { "DownAt30Bpm", 1, 30.0f },
                                              SweepCase { "UpAt60Bpm", 0, 60.0f }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+// clang-format on
 
 // Mix 0, or an enable fade at 0, returns the input bit for bit, feedback and all.
 TEST_F (PhaserFixture, MixOrFadeAtZeroIsBitTransparent)

@@ -93,12 +93,14 @@ TEST (MatrixOperations, RecursiveHadamardFill)
                 EXPECT_EQ (gram (i, j), i == j ? static_cast<float> (size) : 0.0f) << size;
     }
 
+    // clang-format off
     const float expected[6][6] { { 1, 1, 0, 1, 1, 0 },
                                  { 1, -1, -1, 1, -1, -1 },
                                  { 0, -1, 1, 0, -1, 1 },
                                  { 1, 1, 0, -1, -1, 0 },
                                  { 1, -1, -1, -1, 1, 1 },
                                  { 0, -1, 1, 0, 1, -1 } };
+    // clang-format on
     Matrix six (6, 6);
     MatrixOperations::FillHadamardMatrixRecursive (six, 6, 0, 0);
 

@@ -17,6 +17,7 @@ struct SizeCase
 };
 
 // Where the controls sit at the three sizes (the layout table of the design).
+// clang-format off
 const SizeCase kSizes[] = {
     { 864, 486, { 208, 128, 101, 79 }, { 164, 109, 17, 79 }, { 604, 55, 110, 14 }, { 604, 67, 110, 14 },
       { 328, 85, 391, 231 }, { 5, 54, 124, 267 }, 24 },
@@ -25,6 +26,7 @@ const SizeCase kSizes[] = {
     { 1348, 758, { 324, 200, 158, 124 }, { 257, 170, 26, 124 }, { 942, 85, 171, 21 }, { 942, 104, 171, 21 },
       { 512, 133, 610, 360 }, { 8, 84, 193, 417 }, 37 },
 };
+// clang-format on
 
 void StoreWidth (AudioPluginAudioProcessor& processor, const juce::var& width)
 {

@@ -109,6 +109,7 @@ TEST_F (EditorMouse, EveryButtonClickSetsItsParameterWithAGesture)
     };
     // From the defaults, in this order: bypasses (on = the effect runs, so a click bypasses it),
     // switches, then the radio groups, ending on a button other than the default.
+    // clang-format off
     const Case cases[] = {
         { 0, "r_bypass", 1.0f },        { 1, "p_bypass", 1.0f },       { 2, "d_bypass", 1.0f },
         { 3, "c_bypass", 1.0f },        { 4, "mc_bypass", 1.0f },      { 0, "r_bypass", 0.0f },
@@ -117,6 +118,7 @@ TEST_F (EditorMouse, EveryButtonClickSetsItsParameterWithAGesture)
         { 8, "d_mode", 0.0f },          { 14, "p_mode", 1.0f },        { 13, "p_mode", 0.0f },
         { 6, "v_processing_parameter", 0.0f }, { 7, "v_processing_parameter", 1.0f },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         ears.Clear();
@@ -136,11 +138,13 @@ TEST_F (EditorMouse, DraggingEachDialUpRaisesItsParameterAndDownLowersIt)
         int pixelsForWholeRange; // the dial's drag sensitivity
     };
     // Dial 3 is the delay length; with BPM sync on (the default) it moves the synced length.
+    // clang-format off
     const Case cases[] = {
         { 0, "main_1", 400 }, { 1, "main_2", 400 }, { 2, "main_3", 400 },
         { 3, "d_length_synced", 350 }, { 4, "d_stereo_width", 350 }, { 5, "d_high_pass_cutoff", 350 },
         { 6, "c_threshold", 350 }, { 7, "trim", 350 }, { 8, "d_wet_level", 350 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         auto& dial = editor->GetDials().GetDial (c.dial);

@@ -95,6 +95,7 @@ TEST (ParameterLayout, HandlesPointAtTheirParameters)
 {
     AudioPluginAudioProcessor processor;
     const auto& tree = processor.parameterTree;
+    // clang-format off
     const juce::RangedAudioParameter* handles[] = {
         tree.compressorThreshold, tree.compressorAutoThreshold, tree.compressorBypass, tree.delayMode,
         tree.delayBpmSync, tree.delayLengthSynced, tree.delayLengthUnsynced, tree.delayStereoWidth,
@@ -102,6 +103,7 @@ TEST (ParameterLayout, HandlesPointAtTheirParameters)
         tree.phaserMode, tree.phaserBypass, tree.reverbBypass, tree.vectorscopeProcessing,
         tree.main1, tree.main2, tree.main3, tree.trim, tree.sceneSelect, tree.softMode,
     };
+    // clang-format on
     for (int i = 0; i < 22; ++i)
         EXPECT_EQ (handles[i], &Parameter (processor, i)) << kExpected[i].id;
 

@@ -166,6 +166,7 @@ TEST (RenderedControls, EchoArrivesAtTheDocumentedTime)
         std::optional<double> hostTempo; // nullopt: the play head reports no position at all
         double expectedSeconds;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         { "unsynced 0.3 bar", 44100.0, { { "d_bpm_sync", 0.0f }, { "d_length_unsynced", 0.3f } }, 120.0, 0.6 },
         { "unsynced 0.3 bar", 48000.0, { { "d_bpm_sync", 0.0f }, { "d_length_unsynced", 0.3f } }, 120.0, 0.6 },
@@ -182,6 +183,7 @@ TEST (RenderedControls, EchoArrivesAtTheDocumentedTime)
         { "synced 1/8, host tempo 0", 48000.0, { { "d_length_synced", 0.125f } }, 0.0, 1.25 },
         { "synced 1/8, no position", 48000.0, { { "d_length_synced", 0.125f } }, std::nullopt, 1.25 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << c.what << " at " << c.rate << " Hz");

@@ -64,6 +64,7 @@ TEST (State, RoundTripReproducesEveryValueAndPreference)
 {
     AudioPluginAudioProcessor source;
     // A non-default value for every parameter, in its own units.
+    // clang-format off
     const std::pair<const char*, float> settings[] = {
         { "c_threshold", 0.8f }, { "c_auto_threshold", 1 }, { "c_bypass", 1 }, { "d_mode", 3 },
         { "d_bpm_sync", 0 }, { "d_length_synced", 0.875f }, { "d_length_unsynced", 0.3f },
@@ -72,6 +73,7 @@ TEST (State, RoundTripReproducesEveryValueAndPreference)
         { "v_processing_parameter", 0 }, { "main_1", 0.1f }, { "main_2", 0.9f }, { "main_3", 0.25f },
         { "trim", -7.5f }, { "scene_select", 1 }, { "soft_mode", 1 },
     };
+    // clang-format on
     for (const auto& [id, value] : settings)
         SetParameter (source, id, value);
     source.valueTreeState.state.setProperty ("editor_width", 1348, nullptr);
@@ -92,6 +94,7 @@ TEST (State, ParametersChildIsFoundUnderAnyRootAndInAnyCase)
         const char* xml;
         bool restores;
     };
+    // clang-format off
     const Case cases[] = {
         { "<other><lnvr_parameters><PARAM id=\"main_1\" value=\"0.9\"/></lnvr_parameters></other>", true },
         { "<lnvr_state><LNVR_Parameters><PARAM id=\"main_1\" value=\"0.9\"/></LNVR_Parameters></lnvr_state>", true },
@@ -104,6 +107,7 @@ TEST (State, ParametersChildIsFoundUnderAnyRootAndInAnyCase)
         { "<lnvr_state><lnvr_parameters><PARAM id=\"main_1\" value=\"+0.90000000000000002\"/></lnvr_parameters></lnvr_state>", true },
         { "<lnvr_state><lnvr_parameters><PARAM id=\"main_1\" value=\"900.0E-003\"/></lnvr_parameters></lnvr_state>", true },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         AudioPluginAudioProcessor processor;
@@ -140,6 +144,7 @@ TEST (State, MalformedBlobsAreRefusedAndChangeNothing)
         return garbage;
     };
 
+    // clang-format off
     std::vector<std::pair<std::string, juce::MemoryBlock>> cases = {
         { "empty", {} },
         { "header only", juce::MemoryBlock (good.getData(), 8) },
@@ -158,6 +163,7 @@ TEST (State, MalformedBlobsAreRefusedAndChangeNothing)
         { "second XML declaration", raw ("<?xml version=\"1.0\"?><lnvr_state><lnvr_parameters><?xml version=\"1.0\"?><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>") },
         { "comment", raw ("<lnvr_state><!-- x --><lnvr_parameters><PARAM id=\"main_2\" value=\"0.9\"/></lnvr_parameters></lnvr_state>") },
     };
+    // clang-format on
     // Numbers the framework's parsers overflow on: long exponents and integers.
     for (const auto* number : kUnreadableNumbers)
         cases.emplace_back (std::string ("unreadable number ") + number,
@@ -227,6 +233,7 @@ TEST (State, AProjectSavedByVersion130StillLoadsEveryValue)
     AudioPluginAudioProcessor processor;
     ASSERT_TRUE (processor.RestoreState (blob.getData(), static_cast<int> (blob.getSize())));
 
+    // clang-format off
     const std::pair<const char*, float> expected[] = {
         { "c_threshold", 0.8f },   { "c_auto_threshold", 1.0f },  { "c_bypass", 1.0f },     { "d_mode", 3.0f },
         { "d_bpm_sync", 0.0f },    { "d_length_synced", 0.75f },  { "d_length_unsynced", 0.3f },
@@ -235,6 +242,7 @@ TEST (State, AProjectSavedByVersion130StillLoadsEveryValue)
         { "v_processing_parameter", 0.0f }, { "main_1", 0.1f },   { "main_2", 0.2f },       { "main_3", 0.9f },
         { "trim", -4.5f },         { "scene_select", 1.0f },      { "soft_mode", 1.0f },
     };
+    // clang-format on
     ASSERT_EQ (std::size (expected), static_cast<size_t> (processor.getParameters().size()));
     for (const auto& [id, value] : expected)
     {

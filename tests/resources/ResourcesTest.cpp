@@ -67,6 +67,7 @@ struct DoubleDensitySheet
     int design, first, frames;
 };
 
+// clang-format off
 const DoubleDensitySheet kDoubleDensitySheets[] = {
     { "dial 1 @2x", assets_dial_1_spritesheet_2x_jpg, &assets_dial_1_spritesheet_2x_jpg_size, 0, 0, 50 },
     { "dial 2 @2x", assets_dial_2_spritesheet_2x_jpg, &assets_dial_2_spritesheet_2x_jpg_size, 1, 0, 50 },
@@ -101,6 +102,7 @@ const DoubleDensitySheet kDoubleDensitySheets[] = {
     { "right output meter @2x", assets_right_output_meter_spritesheet_2x_jpg, &assets_right_output_meter_spritesheet_2x_jpg_size, 29, 0, 17 },
     { "background @2x (one frame)", assets_background_2x_jpg, &assets_background_2x_jpg_size, 30, 0, 1 },
 };
+// clang-format on
 
 juce::Image Decode (const void* data, int size)
 {

@@ -48,8 +48,10 @@ inline void CountAllocation() noexcept
 
 namespace
 {
+// clang-format off
 void OnSanitizerMalloc (const volatile void*, size_t) { CountAllocation(); }
 void OnSanitizerFree (const volatile void*) {}
+// clang-format on
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (OnSanitizerMalloc, OnSanitizerFree);
 } // namespace
 
@@ -137,6 +139,7 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)
     return operator new (size, alignment);
 }
 
+// clang-format off
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
@@ -145,6 +148,7 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+// clang-format on
 
 #endif // LUNAVERE_SANITIZED
 

@@ -61,8 +61,10 @@ protected:
     juce::File directory;
 };
 
+// clang-format off
 const juce::StringArray kBypassAll { "--set", "c_bypass=1", "--set", "d_bypass=true", "--set", "mc_bypass=1",
                                      "--set", "p_bypass=1", "--set", "r_bypass=1" };
+// clang-format on
 } // namespace
 
 TEST_F (RenderTool, ListsTheParametersInHostOrder)

@@ -69,6 +69,7 @@ TEST (ResourcesSearch, SearchOrderFollowsTheBundleThenTheXdgFolders)
         juce::StringArray expected;
     };
     const auto vst3 = juce::String ("/usr/lib/vst3/") + kVst3;
+    // clang-format off
     const Case cases[] = {
         { "system VST3, nothing set", vst3, { "/home/u", "", "" },
           { "/usr/lib/vst3/Lunavere.vst3/Contents/Resources", "/home/u/.local/share/lunavere", "/usr/share/lunavere",
@@ -93,6 +94,7 @@ TEST (ResourcesSearch, SearchOrderFollowsTheBundleThenTheXdgFolders)
           { "/home/u", "", "/d" },
           { "/home/u/.local/bin/Resources", "/home/u/.local/share/lunavere", "/d/lunavere" } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         juce::Array<juce::File> expected;

@@ -87,10 +87,12 @@ Image renderBackground()
     plate (s, 1098, 718, 1606, 1016, 12, kPlate);            // delay and phaser
     plate (s, 1614, 60, 1916, 1016, 12, kPlate);             // right speaker
 
+    // clang-format off
     for (auto [x, y] : std::vector<std::pair<float, float>> { { 18, 74 }, { 280, 74 }, { 18, 1002 }, { 280, 1002 }, { 316, 74 }, { 702, 74 },
                                                              { 311, 692 }, { 707, 692 }, { 316, 1002 }, { 1076, 1002 }, { 736, 74 }, { 1592, 74 },
                                                              { 1238, 1004 }, { 1592, 1002 }, { 1628, 74 }, { 1902, 74 }, { 1628, 1002 }, { 1902, 1002 } })
         screw (s, x, y, hash2 ((int) x, (int) y, 4) * 180.0f);
+    // clang-format on
 
     // Bottom rail: aluminium like the top one, so that the dark tooltip toggle, its caption and
     // the resize grip in the corners read on it (the tooltip strip brings its own dark box).

@@ -14,6 +14,7 @@ KeyStyle keyStyleFor (const std::string& name)
 {
     if (name == "reverb" || name == "phaser" || name == "delay" || name == "compressor" || name == "multiband")
         return { "ON", Icon::none, true, "" };
+    // clang-format off
     if (name == "auto") return { "AUTO", Icon::none, true, "" };
     if (name == "pre") return { "PRE", Icon::none, true, "" };
     if (name == "post") return { "POST", Icon::none, true, "" };
@@ -25,6 +26,7 @@ KeyStyle keyStyleFor (const std::string& name)
     if (name == "phaser up") return { "UP", Icon::none, false, "up" };
     if (name == "phaser down") return { "DOWN", Icon::none, false, "down" };
     if (name == "soft") return { "SOFT", Icon::none, true, "" };
+    // clang-format on
     return {};
 }
 

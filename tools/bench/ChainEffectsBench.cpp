@@ -501,14 +501,15 @@ const bool registeredPerTarget = []
                                                          { "BM_MultibandCompressor", BM_MultibandCompressor } };
     for (const auto target : SimdTargets::Available())
         for (const auto& [name, function] : perTarget)
-            benchmark::RegisterBenchmark ((std::string (name) + "/" + SimdTargets::Name (target)).c_str(),
-                                          [target, function = function] (benchmark::State& state)
-                                          {
-                                              SimdTargets::ForceForTest (target);
-                                              function (state);
-                                              SimdTargets::ForceForTest (0);
-                                          })
-                ->Apply (Settings);
+        {
+            const auto onTarget = [target, function = function] (benchmark::State& state)
+            {
+                SimdTargets::ForceForTest (target);
+                function (state);
+                SimdTargets::ForceForTest (0);
+            };
+            benchmark::RegisterBenchmark ((std::string (name) + "/" + SimdTargets::Name (target)).c_str(), onTarget)->Apply (Settings);
+        }
     return true;
 }();
 } // namespace
