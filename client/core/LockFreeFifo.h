@@ -80,10 +80,7 @@ public:
     bool IsEmpty() const noexcept { return Size() == 0; }
 
 private:
-    std::span<const T> Run (int start, int length) const noexcept
-    {
-        return { slots.data() + start, static_cast<std::size_t> (length) };
-    }
+    std::span<const T> Run (int start, int length) const noexcept { return { slots.data() + start, static_cast<std::size_t> (length) }; }
 
     std::array<T, Capacity + 1> slots {};
     juce::AbstractFifo fifo { static_cast<int> (Capacity + 1) };

@@ -1,6 +1,7 @@
 #include "NotificationQueue.h"
 
-NotificationQueue::NotificationQueue (Visitor& visitorToUse) : visitor (visitorToUse)
+NotificationQueue::NotificationQueue (Visitor& visitorToUse)
+    : visitor (visitorToUse)
 {
 }
 

@@ -442,8 +442,7 @@ void AudioGraph::RunOrIdle (Effect& effect, const BypassRule& rule, Run&& run) n
     // Each action belongs to the one effect whose rule names it.
     switch (rule.whileIdle)
     {
-        case BypassRule::WhileIdle::Nothing:
-            break;
+        case BypassRule::WhileIdle::Nothing: break;
         case BypassRule::WhileIdle::ClearLines:
             if (! delay.IsCleared())
                 delay.ClearBuffersNoReallocate();
@@ -452,9 +451,7 @@ void AudioGraph::RunOrIdle (Effect& effect, const BypassRule& rule, Run&& run) n
             if (! reverb.WasReset())
                 reverb.reset();
             break;
-        case BypassRule::WhileIdle::RefillHistory:
-            compressor.RequestHistoryRefill();
-            break;
+        case BypassRule::WhileIdle::RefillHistory: compressor.RequestHistoryRefill(); break;
     }
 }
 
@@ -507,8 +504,8 @@ bool AudioGraph::HasRungOut() const noexcept
     const auto quiet = kRestLevel;
     return (phaser.idle || phaser.StatePeak() <= quiet) && (delay.idle || delay.StatePeak() <= quiet)
            && (reverb.idle || reverb.StatePeak() <= quiet) && (compressor.idle || compressor.IsAtRest (quiet))
-           && (multibandCompressor.idle || multibandCompressor.IsAtRest (quiet))
-           && sideChainFilter.HistoryPeak() <= quiet && softModeFilter.HistoryPeak() <= quiet;
+           && (multibandCompressor.idle || multibandCompressor.IsAtRest (quiet)) && sideChainFilter.HistoryPeak() <= quiet
+           && softModeFilter.HistoryPeak() <= quiet;
 }
 
 bool AudioGraph::SettingsMoved() noexcept
@@ -518,15 +515,27 @@ bool AudioGraph::SettingsMoved() noexcept
         return false;
 
     // The plain values (no normalising, which costs a pow for a skewed range), in one array.
-    const float now[] {
-        t.compressorThreshold->get(), static_cast<float> (t.compressorAutoThreshold->get()), static_cast<float> (t.compressorBypass->get()),
-        static_cast<float> (t.delayMode->getIndex()), static_cast<float> (t.delayBpmSync->get()), t.delayLengthSynced->get(),
-        t.delayLengthUnsynced->get(), t.delayStereoWidth->get(), t.delayHighPassCutoff->get(), t.delayWetLevel->get(),
-        static_cast<float> (t.delayBypass->get()), static_cast<float> (t.multibandCompressorBypass->get()),
-        static_cast<float> (t.phaserMode->getIndex()), static_cast<float> (t.phaserBypass->get()), static_cast<float> (t.reverbBypass->get()),
-        t.main1->get(), t.main2->get(), t.main3->get(), static_cast<float> (t.sceneSelect->getIndex()), static_cast<float> (t.softMode->get()),
-        tempo
-    };
+    const float now[] { t.compressorThreshold->get(),
+                        static_cast<float> (t.compressorAutoThreshold->get()),
+                        static_cast<float> (t.compressorBypass->get()),
+                        static_cast<float> (t.delayMode->getIndex()),
+                        static_cast<float> (t.delayBpmSync->get()),
+                        t.delayLengthSynced->get(),
+                        t.delayLengthUnsynced->get(),
+                        t.delayStereoWidth->get(),
+                        t.delayHighPassCutoff->get(),
+                        t.delayWetLevel->get(),
+                        static_cast<float> (t.delayBypass->get()),
+                        static_cast<float> (t.multibandCompressorBypass->get()),
+                        static_cast<float> (t.phaserMode->getIndex()),
+                        static_cast<float> (t.phaserBypass->get()),
+                        static_cast<float> (t.reverbBypass->get()),
+                        t.main1->get(),
+                        t.main2->get(),
+                        t.main3->get(),
+                        static_cast<float> (t.sceneSelect->getIndex()),
+                        static_cast<float> (t.softMode->get()),
+                        tempo };
     static_assert (std::size (now) == std::tuple_size_v<decltype (watchedValues)>);
 
     bool moved = false;
@@ -654,13 +663,11 @@ void AudioGraph::ProcessCompressor (const juce::dsp::ProcessContextReplacing<flo
         const auto samples = std::min (block.getNumSamples(), static_cast<size_t> (sideChainBuffer.getNumSamples()));
 
         for (size_t ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::copy (sideChainBuffer.getWritePointer (static_cast<int> (ch)),
-                                               block.getChannelPointer (ch), static_cast<int> (samples));
+            juce::FloatVectorOperations::copy (sideChainBuffer.getWritePointer (static_cast<int> (ch)), block.getChannelPointer (ch),
+                                               static_cast<int> (samples));
 
-        const BiquadParameters::Variant bandPass {
-            BiquadParameters::BandPassPeakUnityParameters { compressorParameters.sideChainFrequency,
-                                                            compressorParameters.sideChainQuality }
-        };
+        const BiquadParameters::Variant bandPass { BiquadParameters::BandPassPeakUnityParameters {
+            compressorParameters.sideChainFrequency, compressorParameters.sideChainQuality } };
         // One glide step per sample of the block; once settled the remaining steps change nothing.
         for (size_t i = 0; i < block.getNumSamples() && ! sideChainFilter.IsSettledAt (bandPass); ++i)
             sideChainFilter.UpdateParametersSmoothed (bandPass);
@@ -707,12 +714,13 @@ double AudioGraph::GetTailSeconds() const noexcept
         const auto mode = tree.delayMode->getIndex();
         const auto synced = tree.delayBpmSync->get();
         const auto bpm = synced ? static_cast<double> (tempoForTail.load (std::memory_order_relaxed)) : 120.0;
-        const auto barSeconds = bpm > 0.0 ? 4.0 * 60.0 / bpm * DelayPresets::CycleBarsForMode (mode) * DelayPresets::CycleScaleForMode (mode)
-                                          : static_cast<double> (Delay::kMaximumDelaySeconds);
+        const auto barSeconds = bpm > 0.0
+                                    ? 4.0 * 60.0 / bpm * DelayPresets::CycleBarsForMode (mode) * DelayPresets::CycleScaleForMode (mode)
+                                    : static_cast<double> (Delay::kMaximumDelaySeconds);
         const auto length = static_cast<double> (synced ? tree.delayLengthSynced->get() : tree.delayLengthUnsynced->get());
         const auto cycleSeconds = length * std::min (barSeconds, static_cast<double> (Delay::kMaximumDelaySeconds));
-        const auto loopGain =
-            static_cast<double> (Delay::kFeedbackPathGain) * static_cast<double> (scene.delay.feedback.At (MacrosOf (tree)));
+        const auto loopGain = static_cast<double> (Delay::kFeedbackPathGain)
+                              * static_cast<double> (scene.delay.feedback.At (MacrosOf (tree)));
         const auto repeats = std::ceil (-60.0 / (20.0 * std::log10 (loopGain)));
         tail += (repeats + 1.0) * cycleSeconds;
     }

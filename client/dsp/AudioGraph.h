@@ -147,11 +147,11 @@ private:
     bool resting = false;
     bool restingAllowed = true;
     std::uint64_t restedBlocks = 0;
-    std::uint64_t silentSamples = 0;    // of input below kRestLevel, in a row
-    std::uint64_t unchangedSamples = 0; // since a setting, the tempo or a flush last moved anything
-    std::uint64_t sinceRestCheck = 0;   // since the effects' memory was last looked through
-    std::array<float, 21> watchedValues {}; // the settings' plain values and the tempo
-    bool settingsCurrent = false;           // the records follow watchedValues
+    std::uint64_t silentSamples = 0;            // of input below kRestLevel, in a row
+    std::uint64_t unchangedSamples = 0;         // since a setting, the tempo or a flush last moved anything
+    std::uint64_t sinceRestCheck = 0;           // since the effects' memory was last looked through
+    std::array<float, 21> watchedValues {};     // the settings' plain values and the tempo
+    bool settingsCurrent = false;               // the records follow watchedValues
     std::atomic<float> tempoForTail { 120.0f }; // the tempo of the last block, for other threads
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioGraph)

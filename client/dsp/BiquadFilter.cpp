@@ -33,8 +33,7 @@ struct RecordShape
 RecordShape ShapeOf (const BiquadParameters::Variant& parameters) noexcept
 {
     return std::visit (
-        [&parameters] (const auto& record) -> RecordShape
-        {
+        [&parameters] (const auto& record) -> RecordShape {
             if constexpr (requires { record.gain; }) // peaking and shelves
                 return { parameters.index(), record.q, record.gain };
             else
@@ -94,8 +93,7 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
     const double c = angle.c, s = angle.s;
 
     return std::visit (
-        [c, s] (const auto& record) -> Coefficients
-        {
+        [c, s] (const auto& record) -> Coefficients {
             using Record = std::decay_t<decltype (record)>;
             const double q = std::max (record.q, 1.0e-3);
             const double alpha = s / (2.0 * q);
@@ -131,19 +129,11 @@ Coefficients Compute (const BiquadParameters::Variant& parameters, float frequen
                     const double down = A - 1.0;
 
                     if constexpr (std::is_same_v<Record, LowShelfParameters>)
-                        return { A * (up - down * c + shelf),
-                                 2.0 * A * (down - up * c),
-                                 A * (up - down * c - shelf),
-                                 up + down * c + shelf,
-                                 -2.0 * (down + up * c),
-                                 up + down * c - shelf };
+                        return { A * (up - down * c + shelf), 2.0 * A * (down - up * c), A * (up - down * c - shelf),
+                                 up + down * c + shelf,       -2.0 * (down + up * c),    up + down * c - shelf };
                     else
-                        return { A * (up + down * c + shelf),
-                                 -2.0 * A * (down + up * c),
-                                 A * (up + down * c - shelf),
-                                 up - down * c + shelf,
-                                 2.0 * (down - up * c),
-                                 up - down * c - shelf };
+                        return { A * (up + down * c + shelf), -2.0 * A * (down + up * c), A * (up + down * c - shelf),
+                                 up - down * c + shelf,       2.0 * (down - up * c),      up - down * c - shelf };
                 }
             }
         },

@@ -73,15 +73,8 @@ struct AllPassParameters
 };
 
 // Exactly one of the nine records; the alternative order is part of the interface.
-using Variant = std::variant<PeakingParameters,
-                             LowShelfParameters,
-                             HighShelfParameters,
-                             LowPassParameters,
-                             HighPassParameters,
-                             NotchParameters,
-                             BandPassPeakUnityParameters,
-                             BandPassSkirtUnityParameters,
-                             AllPassParameters>;
+using Variant = std::variant<PeakingParameters, LowShelfParameters, HighShelfParameters, LowPassParameters, HighPassParameters,
+                             NotchParameters, BandPassPeakUnityParameters, BandPassSkirtUnityParameters, AllPassParameters>;
 } // namespace BiquadParameters
 
 // Second-order IIR filter (Audio EQ Cookbook responses) with one set of double-precision
@@ -254,7 +247,7 @@ private:
     // coefficient computation instead of once per sample (same values, same bits).
     double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;
 
-    std::vector<double> inputHistory;  // three per channel
+    std::vector<double> inputHistory; // three per channel
     std::vector<double> outputHistory;
     std::vector<std::size_t> writeIndices;
 

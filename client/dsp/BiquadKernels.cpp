@@ -18,8 +18,14 @@ struct Section
 {
     Section() = default;
     explicit Section (const StereoSection& s)
-        : b0 (hn::LoadU (D2(), s.b0)), b1 (hn::LoadU (D2(), s.b1)), b2 (hn::LoadU (D2(), s.b2)), a1 (hn::LoadU (D2(), s.a1)),
-          a2 (hn::LoadU (D2(), s.a2)), x1 (hn::LoadU (D2(), s.x1)), x2 (hn::LoadU (D2(), s.x2)), y1 (hn::LoadU (D2(), s.y1)),
+        : b0 (hn::LoadU (D2(), s.b0)),
+          b1 (hn::LoadU (D2(), s.b1)),
+          b2 (hn::LoadU (D2(), s.b2)),
+          a1 (hn::LoadU (D2(), s.a1)),
+          a2 (hn::LoadU (D2(), s.a2)),
+          x1 (hn::LoadU (D2(), s.x1)),
+          x2 (hn::LoadU (D2(), s.x2)),
+          y1 (hn::LoadU (D2(), s.y1)),
           y2 (hn::LoadU (D2(), s.y2))
     {
     }

@@ -22,7 +22,10 @@ class BlockSmoother
 {
 public:
     BlockSmoother() noexcept = default;
-    explicit BlockSmoother (float timeConstantSeconds) noexcept : timeConstant (timeConstantSeconds) {}
+    explicit BlockSmoother (float timeConstantSeconds) noexcept
+        : timeConstant (timeConstantSeconds)
+    {
+    }
 
     // One smoothing step for one sample of one channel; returns the new current value.
     float next (float target, int channel) noexcept
@@ -86,9 +89,9 @@ public:
     // gains) follow instead of stepping at the block boundary where the audio graph writes them.
     static constexpr float kSettingGlideSeconds = 0.01f;
 
-    float blockStartValue = 0.0f;  // smoothed value at the start of the current block
-    float currentValue = 0.0f;     // value after the last step
-    float timeConstant = 0.1f;     // seconds, fixed by the owner at construction
-    double sampleRate = 48000.0;   // set by the owner's prepare
+    float blockStartValue = 0.0f; // smoothed value at the start of the current block
+    float currentValue = 0.0f;    // value after the last step
+    float timeConstant = 0.1f;    // seconds, fixed by the owner at construction
+    double sampleRate = 48000.0;  // set by the owner's prepare
     int lastChannel = -1;
 };

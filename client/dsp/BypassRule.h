@@ -22,8 +22,8 @@ struct BypassRule
     };
 
     juce::AudioParameterBool* ParameterTree::*bypass; // the bypass switch: set, the effect is off
-    float fadeSeconds; // time constant of the enable fade
-    float idleBelow;   // a switched-off effect goes idle once its fade is below this
+    float fadeSeconds;                                // time constant of the enable fade
+    float idleBelow;                                  // a switched-off effect goes idle once its fade is below this
     WhileIdle whileIdle;
 };
 

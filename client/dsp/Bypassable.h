@@ -27,7 +27,10 @@ public:
 
 protected:
     // The fade glides with the time constant of the effect's rule.
-    explicit Bypassable (const BypassRule& rule) noexcept : enableFade (rule.fadeSeconds) {}
+    explicit Bypassable (const BypassRule& rule) noexcept
+        : enableFade (rule.fadeSeconds)
+    {
+    }
     ~Bypassable() = default;
 
     float enableTarget = 0.0f;

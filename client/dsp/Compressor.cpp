@@ -22,7 +22,11 @@ void SizeBuffer (juce::AudioBuffer<float>& buffer, int numChannels, int numSampl
 }
 } // namespace
 
-Compressor::Compressor (bool enableMixing) : Bypassable (BypassRules::kCompressor), mixingEnabled (enableMixing) {}
+Compressor::Compressor (bool enableMixing)
+    : Bypassable (BypassRules::kCompressor),
+      mixingEnabled (enableMixing)
+{
+}
 
 void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -435,7 +439,9 @@ void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std
         auto* right = numChannels > 1 ? block.getChannelPointer (1) : left;
 
         // Every mixed channel follows the same fade trajectory: step it once for the block.
-        const auto mixedChannels = mixingEnabled ? std::min<std::size_t> (numChannels, static_cast<std::size_t> (dryBuffer.getNumChannels())) : 0;
+        const auto mixedChannels = mixingEnabled
+                                       ? std::min<std::size_t> (numChannels, static_cast<std::size_t> (dryBuffer.getNumChannels()))
+                                       : 0;
         float* fade = nullptr;
         float amount = mixAmount;
         if (mixedChannels > 0)
@@ -515,7 +521,7 @@ void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& 
         auto* mid = midBuffer.getWritePointer (0);
         auto* side = sideBuffer.getWritePointer (0);
         auto* gain = gainBuffer.getWritePointer (0);
-        auto* compressed = detectorBuffer.getWritePointer (0);  // free after the envelope stage
+        auto* compressed = detectorBuffer.getWritePointer (0); // free after the envelope stage
 
         juce::FloatVectorOperations::add (mid, left, right, count);
         juce::FloatVectorOperations::subtract (side, left, right, count);

@@ -14,22 +14,22 @@
 // The gain computer's and the envelope's settings: all a band of the multiband compressor has.
 struct BandParameters
 {
-    float threshold = -20.0f;        // dB
+    float threshold = -20.0f; // dB
     float ratio = 4.0f;
-    float attack = 30.0f;            // ms
-    float release = 1000.0f;         // ms
-    float makeupGain = 5.0f;         // dB
-    float stereoBalance = 0.5f;      // 0 compresses the mid signal, 1 the side signal
+    float attack = 30.0f;       // ms
+    float release = 1000.0f;    // ms
+    float makeupGain = 5.0f;    // dB
+    float stereoBalance = 0.5f; // 0 compresses the mid signal, 1 the side signal
 };
 
 // Settings record the audio graph fills before every block of the main compressor.
 struct CompressorParameters : BandParameters
 {
-    float sideChainQuality = 0.707f; // used by the graph's side-chain band-pass, not here
+    float sideChainQuality = 0.707f;    // used by the graph's side-chain band-pass, not here
     float sideChainFrequency = 1000.0f; // Hz, likewise
-    float mix = 1.0f;                // 0 to 1
+    float mix = 1.0f;                   // 0 to 1
     bool autoThreshold = false;
-    int detector = 0;                // 0 peak, 1 RMS
+    int detector = 0; // 0 peak, 1 RMS
 };
 
 // Stereo feed-forward compressor with a separate side-chain input.
@@ -103,10 +103,10 @@ public:
     // 2. The envelope recursion: one compressor's state and its block's input and output.
     struct EnvelopeRun
     {
-        const float* target;        // target reduction (dB) per sample
-        std::size_t targetStride;   // 0 when a forced zero reduction holds the target at 0
-        float* trajectory;          // the envelope after each sample (dB)
-        float* envelope;            // the running envelope
+        const float* target;      // target reduction (dB) per sample
+        std::size_t targetStride; // 0 when a forced zero reduction holds the target at 0
+        float* trajectory;        // the envelope after each sample (dB)
+        float* envelope;          // the running envelope
         float attackSamples, releaseSamples;
     };
     EnvelopeRun GetEnvelopeRun() noexcept;

@@ -21,8 +21,7 @@ void DetectorInput (const float* a, const float* b, float balance, float* out, s
 {
     const float midWeight = (1.0f - balance) * 0.5f;
     const float sideWeight = balance * 0.5f;
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto x0 = hn::LoadU (d, a + n);
         const auto x1 = hn::LoadU (d, b + n);
         const auto mid = hn::Mul (hn::Add (x0, x1), hn::Set (d, midWeight));
@@ -46,8 +45,7 @@ float PeakMagnitude (const float* x, float start, std::size_t numSamples)
 
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto dd, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto dd, std::size_t n) {
         const hn::Rebind<float, decltype (dd)> df;
         const auto envelope = hn::LoadU (df, envelopeDb + n);
         // As the library path does: the exponent envelope / 20 rounded to float first.
@@ -69,8 +67,7 @@ void ApplyCompression (float* left, float* right, const float* gain, float balan
     const float plainMid = balance * 0.5f;
     const float plainSide = (1.0f - balance) * 0.5f;
 
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto l = hn::LoadU (d, left + n);
         const auto r = hn::LoadU (d, right + n);
         const auto g = hn::LoadU (d, gain + n);
@@ -102,8 +99,7 @@ void ApplyCompression (float* left, float* right, const float* gain, float balan
 void SumAndCrossfade (const float* a, const float* b, const float* c, const float* dry, const float* fade, float* out,
                       std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto sum = hn::Add (hn::Add (hn::LoadU (d, a + n), hn::LoadU (d, b + n)), hn::LoadU (d, c + n));
         const auto g = hn::LoadU (d, fade + n);
         const auto wet = hn::Mul (sum, g);

@@ -1,7 +1,7 @@
 #include "CrossoverKernels.h"
 
 // The same operations as the framework filter, one rounding each: no fused multiply-adds.
-#pragma GCC optimize ("fp-contract=off")
+#pragma GCC optimize("fp-contract=off")
 
 #include <algorithm>
 #include <cmath>
@@ -123,8 +123,8 @@ HWY_INLINE void Step (Lanes4& f, V4 x, M4 updateMask, V4& low, V4& rest)
 }
 #endif
 
-void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft,
-              float* midRight, float* highLeft, float* highRight, std::size_t numSamples)
+void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft, float* midRight,
+              float* highLeft, float* highRight, std::size_t numSamples)
 {
 #if HWY_TARGET == HWY_SCALAR
     ProcessOneByOne (split, inLeft, inRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, numSamples);
@@ -155,13 +155,11 @@ void Process (Split& split, const float* inLeft, const float* inRight, float* lo
     const auto secondCrossover = hn::Not (firstCrossover);
 
     alignas (16) float low[4], rest[4];
-    auto input = [&] (std::size_t n, V4 previousRest)
-    {
+    auto input = [&] (std::size_t n, V4 previousRest) {
         const auto pair = hn::InterleaveLower (d, hn::Set (d, inLeft[n]), hn::Set (d, right[n * rightStride]));
         return hn::ConcatLowerLower (d, previousRest, pair);
     };
-    auto store = [&] (std::size_t n, V4 lowV, V4 restV, bool first, bool second)
-    {
+    auto store = [&] (std::size_t n, V4 lowV, V4 restV, bool first, bool second) {
         hn::Store (lowV, d, low);
         hn::Store (restV, d, rest);
         if (first)
@@ -227,8 +225,8 @@ void Reset (Split& split) noexcept
         std::fill (state, state + 4, 0.0f);
 }
 
-void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft,
-              float* midRight, float* highLeft, float* highRight, std::size_t numSamples) noexcept
+void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft, float* midRight,
+              float* highLeft, float* highRight, std::size_t numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (Process) (split, inLeft, inRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, numSamples);
 }

@@ -27,6 +27,6 @@ void Reset (Split& split) noexcept;
 
 // low | rest by the first crossover, rest into mid | high by the second, for numSamples samples of
 // one or two channels (right == nullptr: one channel; its outputs likewise nullptr).
-void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft,
-              float* midRight, float* highLeft, float* highRight, std::size_t numSamples) noexcept;
+void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft, float* midRight,
+              float* highLeft, float* highRight, std::size_t numSamples) noexcept;
 } // namespace CrossoverKernels

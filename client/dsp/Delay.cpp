@@ -183,9 +183,11 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
         auto& tap = *plan.taps[t];
         const auto row = kFirstTapRow + kRowsPerTap * static_cast<int> (t);
         tap.levelSmoother.fill (toward (tap.levelSmoother, tap.parameters.level), trajectories.getWritePointer (row), steps);
-        plan.timeConstant[t] = tap.timeSmoother.fill (toward (tap.timeSmoother, tap.parameters.time), trajectories.getWritePointer (row + 1), steps);
+        plan.timeConstant[t] = tap.timeSmoother.fill (toward (tap.timeSmoother, tap.parameters.time),
+                                                      trajectories.getWritePointer (row + 1), steps);
         tap.fadeSmoother.fill (toward (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f), trajectories.getWritePointer (row + 2), steps);
-        plan.panConstant[t] = tap.panSmoother.fill (toward (tap.panSmoother, tap.parameters.pan), trajectories.getWritePointer (row + 3), steps);
+        plan.panConstant[t] = tap.panSmoother.fill (toward (tap.panSmoother, tap.parameters.pan), trajectories.getWritePointer (row + 3),
+                                                    steps);
         plan.levels[t] = trajectories.getReadPointer (row);
         plan.times[t] = trajectories.getReadPointer (row + 1);
         plan.fades[t] = trajectories.getReadPointer (row + 2);
@@ -265,8 +267,9 @@ void Delay::ProcessExact (juce::dsp::AudioBlock<float>& block, const BlockPlan& 
             }
 
             const auto totalDelay = plan.length[i] * plan.bar[i];
-            const auto modulatedDelay = plan.unmodulated ? totalDelay
-                                                    : totalDelay * (1.0f + plan.depth[i] * (2.0f * plan.lfo[i] - 1.0f) * kMaxModulationSweep);
+            const auto modulatedDelay = plan.unmodulated
+                                            ? totalDelay
+                                            : totalDelay * (1.0f + plan.depth[i] * (2.0f * plan.lfo[i] - 1.0f) * kMaxModulationSweep);
 
             auto sum = 0.0f;
             for (std::size_t t = 0; t < numTaps; ++t)
@@ -422,11 +425,14 @@ void Delay::ProcessFast (juce::dsp::AudioBlock<float>& block, const BlockPlan& p
                 DelayKernels::FeedbackInput (feedbackSignal[c], gain, input, plan.saturation + start, unsaturated, count);
             }
 
-            const bool settled = std::all_of (highPassSettled.begin(), highPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels), [] (bool b) { return b; })
-                                 && std::all_of (lowPassSettled.begin(), lowPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels), [] (bool b) { return b; });
+            const bool settled = std::all_of (highPassSettled.begin(), highPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels),
+                                              [] (bool b) { return b; })
+                                 && std::all_of (lowPassSettled.begin(), lowPassSettled.begin() + static_cast<std::ptrdiff_t> (numChannels),
+                                                 [] (bool b) { return b; });
             if (settled)
             {
-                BiquadKernels::ProcessCascade (fastHighPass, fastLowPass, feedbackSignal[0], numChannels > 1 ? feedbackSignal[1] : nullptr, count);
+                BiquadKernels::ProcessCascade (fastHighPass, fastLowPass, feedbackSignal[0], numChannels > 1 ? feedbackSignal[1] : nullptr,
+                                               count);
             }
             else
             {

@@ -20,18 +20,18 @@
 // Settings record the audio graph fills before every block of the delay.
 struct DelayParameters
 {
-    int mode = 0;                     // 0 "Simple", 1 "Two-Tap", 2 "Simple (early)", 3 "Ping-Pong"
+    int mode = 0; // 0 "Simple", 1 "Two-Tap", 2 "Simple (early)", 3 "Ping-Pong"
     bool tempoSync = true;
-    float syncedLength = 0.5f;        // fraction of a four-beat bar, 0.125 to 1
-    float unsyncedLength = 0.5f;      // likewise, used when tempo sync is off
-    float cycleScale = 1.0f;          // 1 or 0.875
+    float syncedLength = 0.5f;   // fraction of a four-beat bar, 0.125 to 1
+    float unsyncedLength = 0.5f; // likewise, used when tempo sync is off
+    float cycleScale = 1.0f;     // 1 or 0.875
     float feedback = 0.0f;
-    float modulationDepth = 0.0f;     // 0 to 1: up to ±2 % sweep of the total delay
+    float modulationDepth = 0.0f;      // 0 to 1: up to ±2 % sweep of the total delay
     float modulationRateFactor = 0.0f; // 0 to 1: 0.01 to 0.4 Hz
-    float tone = 0.0f;                // 0 to 1: feedback saturation and band limits
+    float tone = 0.0f;                 // 0 to 1: feedback saturation and band limits
     float wetLevel = 0.0f;
-    float cycleBars = 1.0f;           // 1 or 2
-    float stereoWidth = 1.0f;         // 0.2 to 1
+    float cycleBars = 1.0f;   // 1 or 2
+    float stereoWidth = 1.0f; // 0.2 to 1
 };
 
 // Tape-like multi-tap delay.
@@ -85,8 +85,7 @@ public:
         // left out: no two patterns give one key the same time, pan and level with another flag.
         bool operator== (const DelayTapParameters& other) const noexcept
         {
-            return juce::exactlyEqual (time, other.time) && juce::exactlyEqual (pan, other.pan)
-                   && juce::exactlyEqual (level, other.level);
+            return juce::exactlyEqual (time, other.time) && juce::exactlyEqual (pan, other.pan) && juce::exactlyEqual (level, other.level);
         }
         bool operator!= (const DelayTapParameters& other) const noexcept { return ! (*this == other); }
     };
@@ -246,8 +245,8 @@ private:
     std::vector<DelayRing> lines; // one per channel, read like a framework line of lineCapacity + 2 slots
 
     // The smoothers' trajectories over one block (one row each; four rows per tap slot in use).
-    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFeedbackRow = 5,
-                         kTapGainRow = 6, kInputGainRow = 7, kFirstTapRow = 8, kRowsPerTap = 4;
+    static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFeedbackRow = 5, kTapGainRow = 6,
+                         kInputGainRow = 7, kFirstTapRow = 8, kRowsPerTap = 4;
     juce::AudioBuffer<float> trajectories;
 
     // The fast path's feedback filters (the two banks' coefficients, their own history) and its

@@ -25,8 +25,7 @@ void DelayController::ApplyPattern (const DelayPresets::TapMap& newPattern)
     {
         using Entry = std::pair<int, Delay::DelayTapParameters>;
 
-        immer::diff (pattern,
-                     newPattern,
+        immer::diff (pattern, newPattern,
                      immer::make_differ ([this] (const Entry& added) { delay.RegisterTap (added.first, added.second); },
                                          [this] (const Entry& removed) { delay.RemoveTap (removed.first); },
                                          [this] (const Entry&, const Entry& changed) { delay.UpdateTap (changed.first, changed.second); }));

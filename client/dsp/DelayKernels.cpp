@@ -20,14 +20,13 @@ using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
 void Multiply (const float* a, const float* b, float* out, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    { hn::StoreU (hn::Mul (hn::LoadU (d, a + n), hn::LoadU (d, b + n)), d, out + n); });
+    ForEachVector (hn::ScalableTag<float>(), numSamples,
+                   [&] (auto d, std::size_t n) { hn::StoreU (hn::Mul (hn::LoadU (d, a + n), hn::LoadU (d, b + n)), d, out + n); });
 }
 
 void Modulate (const float* total, const float* depth, const float* lfo, float sweep, float* out, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto swing = hn::Sub (hn::Mul (hn::Set (d, 2.0f), hn::LoadU (d, lfo + n)), hn::Set (d, 1.0f));
         const auto factor = hn::Add (hn::Set (d, 1.0f), hn::Mul (hn::Mul (hn::LoadU (d, depth + n), swing), hn::Set (d, sweep)));
         hn::StoreU (hn::Mul (hn::LoadU (d, total + n), factor), d, out + n);
@@ -37,8 +36,7 @@ void Modulate (const float* total, const float* depth, const float* lfo, float s
 float TapDelays (const float* time, const float* delay, float* out, std::size_t numSamples)
 {
     float smallest = HUGE_VALF;
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         // Max (x, 1) gives 1 for a NaN x, as std::max (1, x) does.
         const auto tapDelay = hn::Max (hn::Mul (hn::LoadU (d, time + n), hn::LoadU (d, delay + n)), hn::Set (d, 1.0f));
         hn::StoreU (tapDelay, d, out + n);
@@ -50,8 +48,9 @@ float TapDelays (const float* time, const float* delay, float* out, std::size_t 
 float Minimum (const float* values, std::size_t numSamples)
 {
     float smallest = HUGE_VALF;
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    { smallest = std::min (smallest, hn::GetLane (hn::MinOfLanes (d, hn::LoadU (d, values + n)))); });
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
+        smallest = std::min (smallest, hn::GetLane (hn::MinOfLanes (d, hn::LoadU (d, values + n))));
+    });
     return smallest;
 }
 
@@ -109,24 +108,24 @@ void ReadLinear (const RingView& ring, const float* delays, bool constantDelay, 
     if (constantDelay)
     {
         const auto split = SplitDelay (ring, delays[0]);
-        ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-        { hn::StoreU (ConstantRead (d, ring, n, delays[0], split.whole, split.fraction), d, out + n); });
+        ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
+            hn::StoreU (ConstantRead (d, ring, n, delays[0], split.whole, split.fraction), d, out + n);
+        });
         return;
     }
 
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    { hn::StoreU (GatherRead (d, ring, n, hn::LoadU (d, delays + n)), d, out + n); });
+    ForEachVector (hn::ScalableTag<float>(), numSamples,
+                   [&] (auto d, std::size_t n) { hn::StoreU (GatherRead (d, ring, n, hn::LoadU (d, delays + n)), d, out + n); });
 }
 
-void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan,
-                    const float* fade, float* sum, std::size_t numSamples)
+void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan, const float* fade,
+                    float* sum, std::size_t numSamples)
 {
     if (numSamples == 0)
         return;
 
     const auto split = SplitDelay (ring, delays[0]);
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto value = constantDelay ? ConstantRead (d, ring, n, delays[0], split.whole, split.fraction)
                                          : GatherRead (d, ring, n, hn::LoadU (d, delays + n));
         // level · pan · value · fade, in that order, added to the sum
@@ -135,11 +134,9 @@ void AccumulateTap (const RingView& ring, const float* delays, bool constantDela
     });
 }
 
-void FeedbackInput (float* fedBack, float feedback, const float* input, const float* saturation, bool unsaturated,
-                    std::size_t numSamples)
+void FeedbackInput (float* fedBack, float feedback, const float* input, const float* saturation, bool unsaturated, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto y = hn::Add (hn::Mul (hn::LoadU (d, fedBack + n), hn::Set (d, feedback)), hn::LoadU (d, input + n));
         if (unsaturated)
         {
@@ -158,8 +155,7 @@ void FeedbackInput (float* fedBack, float feedback, const float* input, const fl
 
 void MixOutput (const float* input, const float* sum, float wet, const float* enable, float* out, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const auto x = hn::LoadU (d, input + n);
         const auto e = hn::LoadU (d, enable + n);
         const auto wetSignal = hn::Add (x, hn::Mul (hn::Set (d, wet), hn::LoadU (d, sum + n)));
@@ -206,8 +202,8 @@ void ReadLinear (const RingView& ring, const float* delays, bool constantDelay, 
     HWY_DYNAMIC_DISPATCH (ReadLinear) (ring, delays, constantDelay, out, numSamples);
 }
 
-void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan,
-                    const float* fade, float* sum, std::size_t numSamples) noexcept
+void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan, const float* fade,
+                    float* sum, std::size_t numSamples) noexcept
 {
     HWY_DYNAMIC_DISPATCH (AccumulateTap) (ring, delays, constantDelay, level, pan, fade, sum, numSamples);
 }

@@ -30,8 +30,8 @@ float Minimum (const float* values, std::size_t numSamples) noexcept;
 // constantDelay: every delays[n] equals delays[0], which lets the reads run through memory.
 void ReadLinear (const RingView& ring, const float* delays, bool constantDelay, float* out, std::size_t numSamples) noexcept;
 // sum[n] += level[n] · pan · (ring.ReadLinear (delays[n], n)) · fade[n]: one tap's share.
-void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan,
-                    const float* fade, float* sum, std::size_t numSamples) noexcept;
+void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan, const float* fade,
+                    float* sum, std::size_t numSamples) noexcept;
 
 // The feedback path before the filters, in place on fedBack (the line read at the total delay):
 // y = fedBack · feedback + input, then y = 0.77 (1 − s) y + 0.23 s tanh (4.5 s y + 0.5 s) with

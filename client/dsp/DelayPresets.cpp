@@ -29,8 +29,7 @@ const TapMap TwoTap = Build ({ { 0, Tap { 0.4375f, true, -1.0f, 1.0f } },
 // The same content as Simple, but its own map: the mode switch flushes and changes the cycle scale.
 const TapMap BeatSkip = Build ({ { 0, Tap { 1.0f, false, 0.0f, 1.0f } } });
 
-const TapMap PingPong = Build ({ { 0, Tap { 0.5f, true, -1.0f, 1.0f } },
-                                 { 1, Tap { 1.0f, true, 1.0f, 1.0f } } });
+const TapMap PingPong = Build ({ { 0, Tap { 0.5f, true, -1.0f, 1.0f } }, { 1, Tap { 1.0f, true, 1.0f, 1.0f } } });
 
 namespace
 {

@@ -15,10 +15,8 @@
     audio thread can take and release them without allocating. */
 namespace DelayPresets
 {
-using MemoryPolicy = immer::memory_policy<immer::free_list_heap_policy<immer::cpp_heap, 1024>,
-                                          immer::refcount_policy,
-                                          immer::spinlock_policy,
-                                          immer::no_transience_policy>;
+using MemoryPolicy = immer::memory_policy<immer::free_list_heap_policy<immer::cpp_heap, 1024>, immer::refcount_policy,
+                                          immer::spinlock_policy, immer::no_transience_policy>;
 
 using TapMap = immer::map<int, Delay::DelayTapParameters, std::hash<int>, std::equal_to<int>, MemoryPolicy, 5>;
 

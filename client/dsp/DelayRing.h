@@ -51,10 +51,7 @@ public:
     int GetMaximumDelay() const noexcept { return length - 2; }
 
     /** The sample pushed k pushes ago (k = 0: T pushes ago), read before the next push. */
-    float Back (int k) const noexcept
-    {
-        return memory[(write - static_cast<std::size_t> (k == 0 ? length : k)) & mask];
-    }
+    float Back (int k) const noexcept { return memory[(write - static_cast<std::size_t> (k == 0 ? length : k)) & mask]; }
 
     /** The whole part of a delay as ReadLinear uses it (after clamping to [0, T - 2]). */
     int WholeDelay (float delay) const noexcept

@@ -25,7 +25,7 @@ constexpr std::array<size_t, N> MakeSlotOrder()
 // The whole-sample delay at which a size reads a line: size × (T − 2), clamped to the line.
 int WholeDelay (const DelayRing& line, float size) noexcept
 {
-    const auto usable = static_cast<float> (line.GetMaximumDelay()); // T − 2
+    const auto usable = static_cast<float> (line.GetMaximumDelay());      // T − 2
     return static_cast<int> (juce::jlimit (0.0f, usable, size * usable)); // not negative: truncation is the floor
 }
 } // namespace

@@ -125,7 +125,7 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     const auto glide = 1.0f / (kGlideSeconds * sampleRate);
     const BiquadParameters::Variant lowPassTarget { BiquadParameters::LowPassParameters { lowPassFrequency, lowPassQuality } };
     const BiquadParameters::Variant highPassTarget { BiquadParameters::HighPassParameters { highPassFrequency, highPassQuality } };
-    auto* depths = mixed.data();            // scratch until the runs
+    auto* depths = mixed.data(); // scratch until the runs
     auto* sizes = mixed.data() + numSamples;
 
     bool settled = false;
@@ -227,15 +227,15 @@ using Float4 = float __attribute__ ((vector_size (16)));
 // the rounding.
 inline Double2 RoundedToFloat (Double2 y) noexcept
 {
-    return __builtin_convertvector (__builtin_convertvector (y, Float2), Double2);
+    return __builtin_convertvector(__builtin_convertvector(y, Float2), Double2);
 }
 
 // One second-order section on two lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2, in the order
 // BiquadFilter uses.
 inline Double2 Section (const BiquadFilter::Coefficients& k, Double2 x, Double2& x1, Double2& x2, Double2& y1, Double2& y2) noexcept
 {
-    const Double2 y = Double2 { k.b0, k.b0 } * x + Double2 { k.b1, k.b1 } * x1 + Double2 { k.b2, k.b2 } * x2
-                      - Double2 { k.a1, k.a1 } * y1 - Double2 { k.a2, k.a2 } * y2;
+    const Double2 y = Double2 { k.b0, k.b0 } * x + Double2 { k.b1, k.b1 } * x1 + Double2 { k.b2, k.b2 } * x2 - Double2 { k.a1, k.a1 } * y1
+                      - Double2 { k.a2, k.a2 } * y2;
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -254,8 +254,8 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
         const auto& line = lines[j];
         if (! exactMath)
         {
-            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays, length,
-                                       frames.data() + j, kStride);
+            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays, length, frames.data() + j,
+                                       kStride);
             continue;
         }
         for (std::size_t i = 0; i < length; ++i)
@@ -277,11 +277,10 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
             kernelState[7 * kStride + j] = highPassState.y2[j];
         }
         const auto first = constantCoefficients ? 0 : start;
-        ReverbKernels::NetworkRun (frames.data(), mixed.data(), kStride, N, length,
-                                   reinterpret_cast<const double*> (lowPassCoefficients.data() + first),
-                                   reinterpret_cast<const double*> (highPassCoefficients.data() + first),
-                                   constantCoefficients ? 0 : 5, kernelState.data(),
-                                   feedbackGains.data() + (constantGain ? 0 : start), constantGain ? 0 : 1, paddedMatrix.data());
+        ReverbKernels::NetworkRun (
+            frames.data(), mixed.data(), kStride, N, length, reinterpret_cast<const double*> (lowPassCoefficients.data() + first),
+            reinterpret_cast<const double*> (highPassCoefficients.data() + first), constantCoefficients ? 0 : 5, kernelState.data(),
+            feedbackGains.data() + (constantGain ? 0 : start), constantGain ? 0 : 1, paddedMatrix.data());
         for (std::size_t j = 0; j < N; ++j)
         {
             lowPassState.x1[j] = kernelState[0 * kStride + j];
@@ -351,7 +350,7 @@ void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcep
             const Double2 x { row[2 * p], row[2 * p + 1] };
             const auto y = Section (lp, x, lx1[p], lx2[p], ly1[p], ly2[p]);
             const auto v = Section (hp, RoundedToFloat (y), hx1[p], hx2[p], hy1[p], hy2[p]);
-            const Float2 w = Float2 { gain, gain } * __builtin_convertvector (v, Float2);
+            const Float2 w = Float2 { gain, gain } * __builtin_convertvector(v, Float2);
             row[2 * p] = w[0];
             row[2 * p + 1] = w[1];
         }

@@ -58,9 +58,9 @@ public:
 
     float feedbackGain = 0.9f;
     float lowPassQuality = 0.2f;
-    float lowPassFrequency = 8000.0f;   // Hz
+    float lowPassFrequency = 8000.0f; // Hz
     float highPassQuality = 0.3f;
-    float highPassFrequency = 20.0f;    // Hz
+    float highPassFrequency = 20.0f; // Hz
     float modulationDepthCurrent = 0.1f;
     float modulationDepthTarget = 0.1f; // 0 to 1: up to 300 samples of sweep
     float modulationRate = 0.1f;        // Hz
@@ -89,9 +89,9 @@ private:
     std::array<float, N> lineDelays {};
     std::array<LFO, N> lfos;
     juce::AudioBuffer<float> modulationBuffer;
-    juce::AudioBuffer<float> delayBuffer;         // every line's delay over the block
-    std::vector<float> frames;                    // one run's values, frame by frame (N per frame)
-    std::vector<float> mixed;                     // the matrix's output, frame by frame
+    juce::AudioBuffer<float> delayBuffer; // every line's delay over the block
+    std::vector<float> frames;            // one run's values, frame by frame (N per frame)
+    std::vector<float> mixed;             // the matrix's output, frame by frame
     // The filters' coefficients, per sample.
     std::vector<BiquadFilter::Coefficients> lowPassCoefficients, highPassCoefficients;
     BiquadFilter lowPass;

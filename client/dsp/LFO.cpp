@@ -52,7 +52,9 @@ void LFO::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
 }
 
-void LFO::reset() noexcept {}
+void LFO::reset() noexcept
+{
+}
 
 float LFO::NextValue() noexcept
 {

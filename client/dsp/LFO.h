@@ -23,15 +23,15 @@ public:
 
     struct Modulation
     {
-        static float Sine (float x) noexcept;         // 0.5 - 0.5 cos(2 pi x)
-        static float Saw (float x) noexcept;          // x
-        static float SawInverted (float x) noexcept;  // 1 - x
-        static float Triangle (float x) noexcept;     // 2x rising, then 2(1 - x) falling
+        static float Sine (float x) noexcept;        // 0.5 - 0.5 cos(2 pi x)
+        static float Saw (float x) noexcept;         // x
+        static float SawInverted (float x) noexcept; // 1 - x
+        static float Triangle (float x) noexcept;    // 2x rising, then 2(1 - x) falling
     };
 
     struct Easing
     {
-        static float Linear (float x) noexcept;  // x
+        static float Linear (float x) noexcept; // x
     };
 
     LFO() = default;
@@ -57,7 +57,8 @@ public:
 
     // FillBlock for several LFOs at once; when they share phase, rate and sample rate (LFOs
     // started together) the phase is advanced once for all of them.
-    static void FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples, bool applyCurve = true) noexcept;
+    static void FillInStep (LFO* const* lfos, float* const* outs, std::size_t count, std::size_t numSamples,
+                            bool applyCurve = true) noexcept;
     // Advance in one step instead of numSamples: the phase may differ from Advance's in its last
     // bits (a few ulps after hours), which no output can show. For a chain at rest.
     void Skip (std::size_t numSamples) noexcept;
@@ -67,9 +68,9 @@ public:
 
     double GetSampleRate() const noexcept { return sampleRate; }
 
-    float rate = 1.0f;          // Hz
-    float phaseOffset = 0.0f;   // 0 to 1
-    double phase = 0.0;         // 0 to 1
+    float rate = 1.0f;        // Hz
+    float phaseOffset = 0.0f; // 0 to 1
+    double phase = 0.0;       // 0 to 1
     // (base^v - 1) / (base - 1) after shape and easing: spreads a sweep over a frequency range
     // roughly evenly in pitch rather than in hertz (the phaser's sweep uses base 1000).
     bool exponentialCurve = true;

@@ -24,17 +24,14 @@ void MatrixOperations::FillHadamardMatrixRecursive (juce::dsp::Matrix<float>& ma
             matrix (i, j) = -matrix (i - half, j - half);
 }
 
-void MatrixOperations::NonAllocatingMultiply (juce::dsp::Matrix<float>& result,
-                                              const juce::dsp::Matrix<float>& a,
+void MatrixOperations::NonAllocatingMultiply (juce::dsp::Matrix<float>& result, const juce::dsp::Matrix<float>& a,
                                               const juce::dsp::Matrix<float>& b) noexcept
 {
     NonAllocatingMultiply (result, a, b, a.getNumRows());
 }
 
-void MatrixOperations::NonAllocatingMultiply (juce::dsp::Matrix<float>& result,
-                                              const juce::dsp::Matrix<float>& a,
-                                              const juce::dsp::Matrix<float>& b,
-                                              size_t numRows) noexcept
+void MatrixOperations::NonAllocatingMultiply (juce::dsp::Matrix<float>& result, const juce::dsp::Matrix<float>& a,
+                                              const juce::dsp::Matrix<float>& b, size_t numRows) noexcept
 {
     const auto inner = a.getNumColumns();
     const auto columns = b.getNumColumns();

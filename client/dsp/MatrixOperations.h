@@ -11,14 +11,11 @@ struct MatrixOperations
     static void FillHadamardMatrixRecursive (juce::dsp::Matrix<float>& matrix, size_t size, size_t row, size_t column) noexcept;
 
     /** Adds a × b into result over all rows of a. Callers clear result first. */
-    static void NonAllocatingMultiply (juce::dsp::Matrix<float>& result,
-                                       const juce::dsp::Matrix<float>& a,
+    static void NonAllocatingMultiply (juce::dsp::Matrix<float>& result, const juce::dsp::Matrix<float>& a,
                                        const juce::dsp::Matrix<float>& b) noexcept;
 
     /** Adds a × b into result over the first numRows rows of a only (a short block in a matrix
         sized for the largest block). */
-    static void NonAllocatingMultiply (juce::dsp::Matrix<float>& result,
-                                       const juce::dsp::Matrix<float>& a,
-                                       const juce::dsp::Matrix<float>& b,
-                                       size_t numRows) noexcept;
+    static void NonAllocatingMultiply (juce::dsp::Matrix<float>& result, const juce::dsp::Matrix<float>& a,
+                                       const juce::dsp::Matrix<float>& b, size_t numRows) noexcept;
 };

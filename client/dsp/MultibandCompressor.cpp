@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-MultibandCompressor::MultibandCompressor() : Bypassable (BypassRules::kMultibandCompressor)
+MultibandCompressor::MultibandCompressor()
+    : Bypassable (BypassRules::kMultibandCompressor)
 {
     for (auto* crossover : { &lowMidCrossover, &midHighCrossover })
         crossover->setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
@@ -143,8 +144,7 @@ void MultibandCompressor::ProcessExact (const juce::dsp::ProcessContextReplacing
     for (const auto& [compressor, buffer, band] : bands)
     {
         compressor->ApplyBandParameters (*band);
-        auto bandBlock = juce::dsp::AudioBlock<float> (*buffer).getSubBlock (0, numSamples)
-                                                               .getSubsetChannelBlock (0, numChannels);
+        auto bandBlock = juce::dsp::AudioBlock<float> (*buffer).getSubBlock (0, numSamples).getSubsetChannelBlock (0, numChannels);
         compressor->SetSideChain (bandBlock);
         compressor->process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
     }
@@ -186,7 +186,8 @@ void MultibandCompressor::SetExactMath (bool shouldUseExactMath) noexcept
         compressor->SetExactMath (shouldUseExactMath);
 }
 
-void MultibandCompressor::SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels, std::size_t numSamples) noexcept
+void MultibandCompressor::SplitSampleBySample (const juce::dsp::AudioBlock<float>& block, std::size_t numChannels,
+                                               std::size_t numSamples) noexcept
 {
     lowMidCrossover.setCutoffFrequency (parameters.lowMidCrossover);
     midHighCrossover.setCutoffFrequency (parameters.midHighCrossover);

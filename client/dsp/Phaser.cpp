@@ -11,10 +11,9 @@ namespace
 // Same settings and phase: the LFO will produce the same values as the other.
 bool SameLfo (const LFO& a, const LFO& b) noexcept
 {
-    return juce::exactlyEqual (a.phase, b.phase) && juce::exactlyEqual (a.rate, b.rate)
-           && juce::exactlyEqual (a.phaseOffset, b.phaseOffset) && a.exponentialCurve == b.exponentialCurve
-           && juce::exactlyEqual (a.curveBase, b.curveBase) && a.modulation == b.modulation && a.easing == b.easing
-           && a.exactMath == b.exactMath && a.blockModulation == b.blockModulation
+    return juce::exactlyEqual (a.phase, b.phase) && juce::exactlyEqual (a.rate, b.rate) && juce::exactlyEqual (a.phaseOffset, b.phaseOffset)
+           && a.exponentialCurve == b.exponentialCurve && juce::exactlyEqual (a.curveBase, b.curveBase) && a.modulation == b.modulation
+           && a.easing == b.easing && a.exactMath == b.exactMath && a.blockModulation == b.blockModulation
            && juce::exactlyEqual (a.GetSampleRate(), b.GetSampleRate());
 }
 
@@ -198,8 +197,7 @@ void Phaser::ApplyParameters (const PhaserParameters& parameters) noexcept
         auto& notch = *activeNotches[position];
         for (std::size_t c = 0; c < notch.sweepLfos.size(); ++c)
         {
-            auto degrees = std::fmod (static_cast<float> (c) * stereoSpread * 180.0f / k
-                                          + static_cast<float> (position) * 360.0f / k,
+            auto degrees = std::fmod (static_cast<float> (c) * stereoSpread * 180.0f / k + static_cast<float> (position) * 360.0f / k,
                                       360.0f);
             if (degrees < 0.0f)
                 degrees += 360.0f;
@@ -280,7 +278,9 @@ void Phaser::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     }
 
     const bool shared = ! exactMath && numSamples > 0 && numChannels <= kInlineChannels
-                        && (numChannels == 1 || std::all_of (sameAsFirst.begin(), sameAsFirst.begin() + static_cast<std::ptrdiff_t> (numActive), [] (bool same) { return same; }));
+                        && (numChannels == 1
+                            || std::all_of (sameAsFirst.begin(), sameAsFirst.begin() + static_cast<std::ptrdiff_t> (numActive),
+                                            [] (bool same) { return same; }));
 
     float channelSwitchLevel = 0.0f;
     if (shared)

@@ -16,11 +16,11 @@
 // Settings record the audio graph fills before every block.
 struct PhaserParameters
 {
-    int direction = 0;              // 0 "Up", 1 "Down"
-    float rate = 0.1f;              // Hz; not read: the sweep rate follows the tempo
-    std::uint64_t notchCount = 4;   // 1 to 12
-    float mix = 0.5f;               // 0 to 1
-    float lowerFrequency = 100.0f;  // Hz
+    int direction = 0;             // 0 "Up", 1 "Down"
+    float rate = 0.1f;             // Hz; not read: the sweep rate follows the tempo
+    std::uint64_t notchCount = 4;  // 1 to 12
+    float mix = 0.5f;              // 0 to 1
+    float lowerFrequency = 100.0f; // Hz
     float upperFrequency = 18000.0f;
     float stereoSpread = 0.0f;
     float feedback = 0.0f;
@@ -72,7 +72,10 @@ public:
         float fade = 0.0f;
     };
 
-    Phaser() : Bypassable (BypassRules::kPhaser) {}
+    Phaser()
+        : Bypassable (BypassRules::kPhaser)
+    {
+    }
     ~Phaser() override = default;
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
@@ -107,7 +110,7 @@ public:
     int GetDirection() const noexcept { return direction; }
 
     // Written by the audio graph before every block.
-    float tempo = 120.0f;  // beats per minute
+    float tempo = 120.0f; // beats per minute
 
 private:
     static LFO::Function SweepShapeFor (int direction) noexcept;

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <utility>
 
-Reverb::Reverb() : Bypassable (BypassRules::kReverb) {}
+Reverb::Reverb()
+    : Bypassable (BypassRules::kReverb)
+{
+}
 Reverb::~Reverb() = default;
 
 void Reverb::prepare (const juce::dsp::ProcessSpec& spec)
@@ -40,9 +43,8 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 {
     auto& block = context.getOutputBlock();
     const auto numSamples = std::min (block.getNumSamples(), static_cast<std::size_t> (workBuffer.getNumSamples()));
-    const auto numChannels = std::min ({ block.getNumChannels(),
-                                         static_cast<std::size_t> (wetBuffer.getNumChannels()),
-                                         std::size_t { 2 } });
+    const auto numChannels = std::min (
+        { block.getNumChannels(), static_cast<std::size_t> (wetBuffer.getNumChannels()), std::size_t { 2 } });
     const auto n = static_cast<int> (numSamples);
 
     if (numSamples == 0 || numChannels == 0)
@@ -114,7 +116,9 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     if (i < n)
     {
         // Settled: the remaining steps change nothing, so the rest is one block.
-        auto rest = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (static_cast<std::size_t> (i), static_cast<std::size_t> (n - i));
+        auto rest = juce::dsp::AudioBlock<float> (wetBuffer)
+                        .getSubsetChannelBlock (0, numChannels)
+                        .getSubBlock (static_cast<std::size_t> (i), static_cast<std::size_t> (n - i));
         earlyHighPass.process (juce::dsp::ProcessContextReplacing<float> (rest));
     }
     earlyGainGlide.fill (earlyGain, earlyGains.data(), numSamples);

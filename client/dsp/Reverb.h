@@ -19,12 +19,12 @@ struct ReverbParameters
     float diffusionSizeTarget = 0.65f;
     float mix = 0.5f;
     float networkModulationDepthTarget = 0.1f;
-    float networkModulationRate = 0.1f;       // Hz
+    float networkModulationRate = 0.1f; // Hz
     float earlyGain = 0.75f;
     float networkLowPassQuality = 0.2f;
-    float networkLowPassFrequency = 8000.0f;  // Hz
+    float networkLowPassFrequency = 8000.0f; // Hz
     float networkHighPassQuality = 0.3f;
-    float networkHighPassFrequency = 20.0f;   // Hz
+    float networkHighPassFrequency = 20.0f; // Hz
     float earlyHighPassQuality = 0.3f;
 };
 
@@ -87,19 +87,18 @@ public:
 private:
     bool wasReset = false;
 
-    DiffusionStep<6> left1 { kStageMaximumDelaysMs[0] }, left2 { kStageMaximumDelaysMs[1] },
-                     left3 { kStageMaximumDelaysMs[2] }, left4 { kStageMaximumDelaysMs[3] };
-    DiffusionStep<6> right1 { kStageMaximumDelaysMs[0] }, right2 { kStageMaximumDelaysMs[1] },
-                     right3 { kStageMaximumDelaysMs[2] }, right4 { kStageMaximumDelaysMs[3] };
+    DiffusionStep<6> left1 { kStageMaximumDelaysMs[0] }, left2 { kStageMaximumDelaysMs[1] }, left3 { kStageMaximumDelaysMs[2] },
+        left4 { kStageMaximumDelaysMs[3] };
+    DiffusionStep<6> right1 { kStageMaximumDelaysMs[0] }, right2 { kStageMaximumDelaysMs[1] }, right3 { kStageMaximumDelaysMs[2] },
+        right4 { kStageMaximumDelaysMs[3] };
     // Left stages 0..3, then right stages 0..3.
-    std::array<DiffusionStep<6>*, 2 * kStagesPerSide> stages { &left1, &left2, &left3, &left4,
-                                                               &right1, &right2, &right3, &right4 };
+    std::array<DiffusionStep<6>*, 2 * kStagesPerSide> stages { &left1, &left2, &left3, &left4, &right1, &right2, &right3, &right4 };
     FDN<12> network;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> wetBuffer;
-    juce::AudioBuffer<float> gainBuffer;  // the crossfade's gain of each frame, then the mix glide's
+    juce::AudioBuffer<float> gainBuffer; // the crossfade's gain of each frame, then the mix glide's
 
     BiquadFilter earlyHighPass;
 

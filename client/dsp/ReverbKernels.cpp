@@ -2,7 +2,7 @@
 
 // The line delays round after every operation, as the scalar code they replace: no fused
 // multiply-adds unless asked for (MulAdd).
-#pragma GCC optimize ("fp-contract=off")
+#pragma GCC optimize("fp-contract=off")
 
 #include <cstdint>
 #include <limits>
@@ -25,8 +25,7 @@ using KernelLoops::HWY_NAMESPACE::ForEachVector;
 template <std::size_t kChannels>
 void MixOf (const float* const* x, float* const* y, const float* m, std::size_t outputs, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         hn::Vec<decltype (d)> in[kChannels];
         for (std::size_t j = 0; j < kChannels; ++j)
             in[j] = hn::LoadU (d, x[j] + n);
@@ -51,8 +50,7 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
     }
 
     for (std::size_t k = 0; k < outputs; ++k)
-        ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-        {
+        ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
             auto sum = hn::Zero (d);
             for (std::size_t j = 0; j < channels; ++j)
                 sum = hn::MulAdd (hn::LoadU (d, x[j] + n), hn::Set (d, m[j * channels + k]), sum);
@@ -78,8 +76,8 @@ HWY_INLINE V Section (const V (&k)[5], V x, V& x1, V& x2, V& y1, V& y2)
 
 // The network with its line count known when compiled, so the histories stay in registers.
 template <std::size_t kLines>
-void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t length, const double* lowPass,
-                   const double* highPass, std::size_t step, double* state, const float* gains, std::size_t gainStep, const float* matrix)
+void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t length, const double* lowPass, const double* highPass,
+                   std::size_t step, double* state, const float* gains, std::size_t gainStep, const float* matrix)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -92,8 +90,7 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     // One section over the run, in place, its history kept in registers: the low-pass (its
     // output rounded to float, as handed on), then the high-pass and the gain. Two loops instead
     // of one, so that neither's histories spill from the registers onto its chain.
-    const auto pass = [&] (const double* coefficients, double* history, bool scaled)
-    {
+    const auto pass = [&] (const double* coefficients, double* history, bool scaled) {
         V h[4][vectors];
         for (std::size_t r = 0; r < 4; ++r)
             for (std::size_t v = 0; v < vectors; ++v)
@@ -133,11 +130,10 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
             hn::StoreU (sum, dm, out + offset);
         }
     }
-
 }
 
-void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
+void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const double* lowPass,
+                 const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix)
 {
     // The reverb's twelve lines; other counts round up to sixteen (the padding lanes are zero).
@@ -147,12 +143,11 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
         NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
 }
 
-void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
-                 std::size_t numSamples, float* out, std::size_t outStride)
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
+                 float* out, std::size_t outStride)
 {
     const auto base = static_cast<std::int32_t> (write & mask);
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const hn::RebindToSigned<decltype (d)> di;
         const auto clamped = hn::Min (hn::Max (hn::LoadU (d, delays + n), hn::Zero (d)), hn::Set (d, static_cast<float> (length - 2)));
         const auto whole = hn::ConvertTo (di, clamped); // truncation: clamped is not negative
@@ -185,8 +180,7 @@ float LineDelays (const float* sizes, const float* depths, const float* lfo, int
     const hn::ScalableTag<float> d;
     auto shortest = hn::Set (d, std::numeric_limits<float>::max());
     auto shortestOne = std::numeric_limits<float>::max();
-    ForEachVector (d, numSamples, [&] (auto dn, std::size_t n)
-    {
+    ForEachVector (d, numSamples, [&] (auto dn, std::size_t n) {
         const auto swept = hn::Mul (hn::Mul (hn::Set (dn, 300.0f), hn::LoadU (dn, depths + n)), hn::LoadU (dn, lfo + n));
         const auto raw = hn::Mul (hn::LoadU (dn, sizes + n), hn::Add (hn::Set (dn, t - 302.0f), swept));
         const auto delay = hn::Min (hn::Max (raw, hn::Zero (dn)), hn::Set (dn, t - 2.0f));
@@ -209,23 +203,23 @@ HWY_EXPORT (NetworkRun);
 HWY_EXPORT (ReadLinear);
 HWY_EXPORT (LineDelays);
 
-float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays,
-                  std::size_t numSamples) noexcept
+float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept
 {
     return HWY_DYNAMIC_DISPATCH (LineDelays) (sizes, depths, lfo, length, delays, numSamples);
 }
 
-void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
-                 std::size_t numSamples, float* out, std::size_t outStride) noexcept
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
+                 float* out, std::size_t outStride) noexcept
 {
     HWY_DYNAMIC_DISPATCH (ReadLinear) (memory, mask, write, length, delays, numSamples, out, outStride);
 }
 
-void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
+void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const double* lowPass,
+                 const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
+    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep,
+                                       matrix);
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs,

@@ -19,21 +19,20 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t ch
 // doubles (0: one set for the whole run). state holds the
 // eight section histories (low-pass x1, x2, y1, y2, then high-pass), stride doubles each. matrix
 // holds row j of the feedback matrix at j * stride.
-void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length,
-                 const double* lowPass, const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
+void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const double* lowPass,
+                 const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept;
 
 // ReadLinear of a ring for numSamples reads, read i at delays[i] with i samples ahead, into
 // out[i * outStride]: the delay clamped to [0, length - 2], the two neighbouring samples
 // interpolated linearly. memory, mask, write and length as DelayRing gives them.
-void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays,
-                 std::size_t numSamples, float* out, std::size_t outStride) noexcept;
+void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
+                 float* out, std::size_t outStride) noexcept;
 
 // delays[n] = clamp (sizes[n] * ((length - 302) + 300 depths[n] lfo[n]), 0, length - 2): the
 // network's modulated, sized delay of one line over a block, rounded after every operation as
 // the scalar expression is. Returns the smallest of them.
-float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays,
-                  std::size_t numSamples) noexcept;
+float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept;
 
 // The widest vector of floats any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 16;

@@ -9,7 +9,10 @@ HWY_BEFORE_NAMESPACE();
 namespace SimdTargets::HWY_NAMESPACE
 {
 // Which compilation of the kernels runs (each target's copy reports its own).
-std::int64_t Running() { return HWY_TARGET; }
+std::int64_t Running()
+{
+    return HWY_TARGET;
+}
 } // namespace SimdTargets::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 

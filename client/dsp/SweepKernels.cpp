@@ -24,11 +24,10 @@ HWY_INLINE hn::Vec<D> Exp2 (D d, hn::Vec<D> y)
     const auto f = hn::Sub (y, k);
 
     auto p = hn::Set (d, 3.132436707088428e-15);
-    for (const double c : { 6.778726354822545e-14, 1.3691488853904124e-12, 2.567843599348821e-11,
-                            4.445538271870811e-10, 7.054911620801123e-09, 1.0178086009239699e-07,
-                            1.3215486790144307e-06, 1.525273380405984e-05, 0.00015403530393381608,
-                            0.0013333558146428443, 0.009618129107628477, 0.05550410866482158,
-                            0.2402265069591007, 0.6931471805599453, 1.0 })
+    for (const double c :
+         { 6.778726354822545e-14, 1.3691488853904124e-12, 2.567843599348821e-11, 4.445538271870811e-10, 7.054911620801123e-09,
+           1.0178086009239699e-07, 1.3215486790144307e-06, 1.525273380405984e-05, 0.00015403530393381608, 0.0013333558146428443,
+           0.009618129107628477, 0.05550410866482158, 0.2402265069591007, 0.6931471805599453, 1.0 })
         p = hn::MulAdd (p, f, hn::Set (d, c));
 
     // 2^k from its bits: k + 1023 sits in the low mantissa bits of (k + 1023 + 2^52); shifted up
@@ -41,8 +40,7 @@ HWY_INLINE hn::Vec<D> Exp2 (D d, hn::Vec<D> y)
 
 void ShapeAt (const double* phases, double offset, Shape shape, float* out, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n)
-    {
+    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n) {
         const hn::Rebind<float, decltype (d)> df;
         const auto one = hn::Set (d, 1.0);
         auto t = hn::Add (hn::LoadU (d, phases + n), hn::Set (d, offset));
@@ -71,7 +69,8 @@ HWY_INLINE void CurveVector (D d, const float* values, float* out, double log2Ba
 
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base)
 {
-    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto d, std::size_t n) { CurveVector (d, values + n, out + n, log2Base, base); });
+    ForEachVector (hn::ScalableTag<double>(), numSamples,
+                   [&] (auto d, std::size_t n) { CurveVector (d, values + n, out + n, log2Base, base); });
 }
 
 // sin w for w around [0, pi]: FastMath::SinCos's series for cos (w - pi/2).
@@ -81,9 +80,8 @@ HWY_INLINE hn::Vec<D> Sine (D d, hn::Vec<D> w)
     const auto x = hn::Sub (hn::Sub (w, hn::Set (d, 1.5707963267948966)), hn::Set (d, 6.123233995736766e-17));
     const auto x2 = hn::Mul (x, x);
     auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
-    for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
-                            -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0,
-                            -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
+    for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+                            1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
         cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
     return cosPoly;
 }
@@ -98,8 +96,7 @@ void SoftSquareWindow (float* values, std::size_t numSamples)
     const auto flatTo = hn::Set (df, 2.89f);
     const auto minusTwoLog2E = hn::Set (d, -2.0 * 1.4426950408889634);
 
-    const auto window = [&] (hn::Vec<decltype (df)> x)
-    {
+    const auto window = [&] (hn::Vec<decltype (df)> x) {
         const auto angle = hn::Sub (hn::Mul (hn::Set (df, 3.4557521f), x), hn::Set (df, 0.2f));
         const auto z = hn::Mul (hn::Set (d, 50.0), Sine (d, hn::PromoteTo (d, angle)));
         // 0.5 + 0.5 tanh z = 1 / (1 + e^(-2z)).
@@ -159,14 +156,12 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
         const auto x = hn::Sub (hn::Sub (w, halfPiHigh), halfPiLow);
         const auto x2 = hn::Mul (x, x);
         auto sinPoly = hn::Set (d, 1.0 / 51090942171709440000.0);
-        for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
-                                1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
-                                -1.0 / 6.0, 1.0 })
+        for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                                -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0 })
             sinPoly = hn::MulAdd (sinPoly, x2, hn::Set (d, c));
         auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
-        for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
-                                -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0,
-                                -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
+        for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+                                1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
             cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
         const auto sine = cosPoly;
         const auto cosine = hn::Neg (hn::Mul (x, sinPoly));
@@ -183,7 +178,7 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
 
 // The glides round after every operation, as the scalar code: no fused multiply-adds.
 #pragma GCC push_options
-#pragma GCC optimize ("fp-contract=off")
+#pragma GCC optimize("fp-contract=off")
 template <std::size_t kNotches>
 void GlideToSweepsOf (const SweepGlideRun& run)
 {
@@ -201,8 +196,7 @@ void GlideToSweepsOf (const SweepGlideRun& run)
     const std::size_t perRow = run.curveLength / lanes;
     const std::size_t vectors = run.curveRows != nullptr ? kNotches * perRow : 0;
     std::size_t done = 0, due = 0;
-    const auto curveUpTo = [&] (std::size_t count)
-    {
+    const auto curveUpTo = [&] (std::size_t count) {
         for (; done < count; ++done)
         {
             auto* row = run.curveRows[done / perRow] + done % perRow * lanes;
@@ -227,8 +221,7 @@ void GlideToSweepsOf (const SweepGlideRun& run)
     curveUpTo (vectors);
     if (run.curveRows != nullptr)
         for (std::size_t i = 0; i < kNotches; ++i)
-            ForEachVector (d, run.curveLength - perRow * lanes, [&] (auto dn, std::size_t n)
-            {
+            ForEachVector (d, run.curveLength - perRow * lanes, [&] (auto dn, std::size_t n) {
                 auto* values = run.curveRows[i] + perRow * lanes + n;
                 CurveVector (dn, values, values, run.log2Base, run.base);
             });

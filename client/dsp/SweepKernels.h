@@ -38,15 +38,15 @@ void SoftSquareWindow (float* values, std::size_t numSamples) noexcept;
 struct SweepGlideRun
 {
     const float* const* sweeps = nullptr; // per notch, this chunk's sweep values (curved)
-    std::size_t notches = 0;               // 1 to 12
+    std::size_t notches = 0;              // 1 to 12
     std::size_t length = 0;
     float lo = 0.0f, hi = 0.0f;
     double step = 0.0;
-    float* glided = nullptr;               // per notch, carried from chunk to chunk
-    float* targets = nullptr;              // per notch: the last target
-    float* frequencies = nullptr;          // notch i, sample n at i * stride + n; null: not kept
+    float* glided = nullptr;      // per notch, carried from chunk to chunk
+    float* targets = nullptr;     // per notch: the last target
+    float* frequencies = nullptr; // notch i, sample n at i * stride + n; null: not kept
     std::size_t stride = 0;
-    float* const* curveRows = nullptr;     // per notch, curveLength values to curve; null: none
+    float* const* curveRows = nullptr; // per notch, curveLength values to curve; null: none
     std::size_t curveLength = 0;
     double log2Base = 0.0;
     float base = 0.0f;
@@ -59,9 +59,9 @@ void GlideToSweeps (const SweepGlideRun& run) noexcept;
 // window times its fade; then wet = s and out = g s + (1 - g) x with g = gain * mix.
 struct NotchChainRun
 {
-    float* const* samples = nullptr;      // per channel, indexed by block sample
+    float* const* samples = nullptr; // per channel, indexed by block sample
     std::size_t channels = 0, start = 0, length = 0, notches = 0;
-    const double* b0 = nullptr;           // notch i, chunk sample n at i * coefficientStride + n
+    const double* b0 = nullptr; // notch i, chunk sample n at i * coefficientStride + n
     const double* b1 = nullptr;
     const double* b2 = nullptr;
     std::size_t coefficientStride = 0;
@@ -69,12 +69,12 @@ struct NotchChainRun
     const float* const* fadeTracks = nullptr; // per notch: null for a resting fade, else channel c's
     const float* restingFades = nullptr;      //   fade at c * blockLength + block sample
     std::size_t blockLength = 0;
-    const float* gains = nullptr;             // indexed by block sample, as are mixes and feedbacks
+    const float* gains = nullptr; // indexed by block sample, as are mixes and feedbacks
     const float* mixes = nullptr;
     const float* feedbacks = nullptr;
-    double* histories = nullptr;              // x1, x2, y1, y2 of channel c, notch i at 4 * (c * maxNotches + i)
+    double* histories = nullptr; // x1, x2, y1, y2 of channel c, notch i at 4 * (c * maxNotches + i)
     std::size_t maxNotches = 0;
-    float* wet = nullptr;                     // per channel
+    float* wet = nullptr; // per channel
 };
 void NotchChains (const NotchChainRun& run) noexcept;
 

@@ -30,7 +30,8 @@ void TvMetering::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (numChannels <= 2)
     {
         if (numChannels > 0)
-            BiquadKernels::Process (pairLowPass, work.getChannelPointer (0), numChannels > 1 ? work.getChannelPointer (1) : nullptr, numSamples);
+            BiquadKernels::Process (pairLowPass, work.getChannelPointer (0), numChannels > 1 ? work.getChannelPointer (1) : nullptr,
+                                    numSamples);
     }
     else
     {

@@ -28,7 +28,7 @@ ComboBoxComponent::~ComboBoxComponent()
 bool ComboBoxComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     return key == juce::KeyPress::upKey || key == juce::KeyPress::downKey || key == juce::KeyPress::leftKey
-        || key == juce::KeyPress::rightKey;
+           || key == juce::KeyPress::rightKey;
 }
 
 void ComboBoxComponent::resized()

@@ -44,17 +44,15 @@ void CustomLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, i
     g.fillRect (0, 0, width, height);
 }
 
-void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                           const juce::String& text, const juce::String& shortcutKeyText,
-                                           const juce::Drawable* icon, const juce::Colour*)
+void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                           bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                           const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour*)
 {
     if (isSeparator)
     {
         const auto r = area.reduced (5, 0);
         g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha (static_cast<juce::uint8> (0x4c)));
-        g.fillRect (r.getX(), area.getY() + juce::roundToInt (0.5f * static_cast<float> (area.getHeight()) - 0.5f),
-                    r.getWidth(), 1);
+        g.fillRect (r.getX(), area.getY() + juce::roundToInt (0.5f * static_cast<float> (area.getHeight()) - 0.5f), r.getWidth(), 1);
         return;
     }
 
@@ -82,8 +80,7 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     const auto column = r.removeFromLeft (columnWidth);
     if (icon != nullptr)
     {
-        icon->drawWithin (g, column.toFloat(),
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        icon->drawWithin (g, column.toFloat(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
         r.removeFromLeft (columnWidth);
     }
     else if (isTicked)
@@ -91,8 +88,8 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         // The current choice is marked by a short dash instead of a tick.
         const auto left = static_cast<float> (column.getX()) + 3.0f;
         const auto y = static_cast<float> (r.getCentreY());
-        g.drawLine (left + static_cast<float> (column.getWidth()) / 10.0f, y,
-                    left + static_cast<float> (column.getWidth()) * 9.0f / 10.0f, y, 1.0f);
+        g.drawLine (left + static_cast<float> (column.getWidth()) / 10.0f, y, left + static_cast<float> (column.getWidth()) * 9.0f / 10.0f,
+                    y, 1.0f);
     }
 
     if (hasSubMenu)
@@ -121,8 +118,8 @@ void CustomLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     }
 }
 
-void CustomLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator,
-                                                   int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+void CustomLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth,
+                                                   int& idealHeight)
 {
     if (isSeparator)
     {
@@ -156,8 +153,7 @@ void CustomLookAndFeel::DrawFocusRing (juce::Graphics& g, juce::Rectangle<float>
         g.drawRoundedRectangle (area.reduced (thickness * 0.5f), 3.0f * thickness, thickness);
 }
 
-void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                      juce::ComboBox& box)
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     // Only the box's text label shows, over the background picture; and the focus, when it has it.
     if (box.hasKeyboardFocus (false))
@@ -203,8 +199,8 @@ void CustomLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.drawRect (label.getLocalBounds());
 }
 
-void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                          float sliderPosProportional, float, float, juce::Slider& slider)
+void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional, float, float,
+                                          juce::Slider& slider)
 {
     const auto found = dialIndexByName.find (slider.getName());
     jassert (found != dialIndexByName.end()); // every dial drawn here must be registered

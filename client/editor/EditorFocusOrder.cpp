@@ -10,8 +10,7 @@ EditorFocusOrder::EditorFocusOrder (std::vector<juce::Component*> controlsInOrde
 
 bool EditorFocusOrder::Reachable (const juce::Component* control) const
 {
-    return control != nullptr && control->isShowing() && control->isEnabled()
-        && (! keyboardOnly || control->getWantsKeyboardFocus());
+    return control != nullptr && control->isShowing() && control->isEnabled() && (! keyboardOnly || control->getWantsKeyboardFocus());
 }
 
 juce::Component* EditorFocusOrder::Step (juce::Component* current, int direction) const

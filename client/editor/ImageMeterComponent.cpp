@@ -9,8 +9,7 @@ ImageMeterComponent::ImageMeterComponent (EmbeddedPicture picture, bool smooth, 
     setOpaque (true); // every frame covers the whole meter
 }
 
-void ImageMeterComponent::Configure (const std::atomic<float>* source, int width, int height, int count, float min,
-                                     float max)
+void ImageMeterComponent::Configure (const std::atomic<float>* source, int width, int height, int count, float min, float max)
 {
     levelSource = source;
     frameWidth = width;
@@ -44,8 +43,7 @@ int ImageMeterComponent::NextFrame() noexcept
     level = juce::jlimit (minimum, maximum, level);
 
     const auto steps = static_cast<float> (frameCount - 1);
-    const auto position = inverted ? (-level - maximum) * steps / (-minimum - maximum)
-                                   : (level - minimum) * steps / (maximum - minimum);
+    const auto position = inverted ? (-level - maximum) * steps / (-minimum - maximum) : (level - minimum) * steps / (maximum - minimum);
     return static_cast<int> (std::nearbyint (position)); // ties to even
 }
 

@@ -17,8 +17,7 @@ public:
     ImageMeterComponent (EmbeddedPicture sheet, bool smoothing, bool inverted);
 
     /** Sets the level source, frame geometry and level range. */
-    void Configure (const std::atomic<float>* source, int frameWidth, int frameHeight, int frameCount,
-                    float minimum, float maximum);
+    void Configure (const std::atomic<float>* source, int frameWidth, int frameHeight, int frameCount, float minimum, float maximum);
 
     void paint (juce::Graphics&) override;
 

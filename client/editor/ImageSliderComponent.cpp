@@ -75,8 +75,7 @@ const char* const ImageSliderComponent::kDialTitles[kNumDials] = {
 
 namespace
 {
-const char* const kNoteNames[] = { "1/8 note", "1/4 note", "1/4 note (dotted)", "1/2 note",
-                                   "5/8 note", "3/4 note", "7/8 note" };
+const char* const kNoteNames[] = { "1/8 note", "1/4 note", "1/4 note (dotted)", "1/2 note", "5/8 note", "3/4 note", "7/8 note" };
 
 constexpr int kMacroDragDistance = 400;
 constexpr int kDialDragDistance = 350;
@@ -113,7 +112,8 @@ juce::String ImageSliderComponent::NoteText (double value)
     return "whole note";
 }
 
-ImageSliderComponent::ImageSliderComponent (AudioPluginAudioProcessor& p) : processor (p)
+ImageSliderComponent::ImageSliderComponent (AudioPluginAudioProcessor& p)
+    : processor (p)
 {
     auto& tree = processor.parameterTree;
 
@@ -121,14 +121,13 @@ ImageSliderComponent::ImageSliderComponent (AudioPluginAudioProcessor& p) : proc
     for (size_t i = 0; i < macroAttachments.size(); ++i)
         macroAttachments[i] = std::make_unique<juce::SliderParameterAttachment> (*macros[i], dials[i]);
 
-    juce::RangedAudioParameter* others[] = { tree.delayStereoWidth, tree.delayHighPassCutoff, tree.compressorThreshold,
-                                             tree.trim, tree.delayWetLevel };
+    juce::RangedAudioParameter* others[] = { tree.delayStereoWidth, tree.delayHighPassCutoff, tree.compressorThreshold, tree.trim,
+                                             tree.delayWetLevel };
     for (size_t i = 0; i < otherAttachments.size(); ++i)
         otherAttachments[i] = std::make_unique<juce::SliderParameterAttachment> (*others[i], dials[i + 4]);
 
     for (int i = 0; i < kNumDials; ++i)
-        lookAndFeel.SetDialSheet (i, SpriteSheet (kDials[i].sheet, kDials[i].frames, kDials[i].frameWidth,
-                                                  kDials[i].frameHeight));
+        lookAndFeel.SetDialSheet (i, SpriteSheet (kDials[i].sheet, kDials[i].frames, kDials[i].frameWidth, kDials[i].frameHeight));
 
     for (int i = 0; i < kNumDials; ++i)
     {

@@ -45,12 +45,11 @@ LookAndFeel::LookAndFeel()
     setDefaultSansSerifTypeface (kOrloTypeface);
 }
 
-void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                        bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool shouldDrawButtonAsHighlighted,
+                                        bool shouldDrawButtonAsDown)
 {
     const auto pressed = button.getClickingTogglesState() ? button.getToggleState() : shouldDrawButtonAsDown;
-    const auto bounds = juce::Rectangle<float> (0.5f, 0.5f,
-                                                std::max (0.0f, static_cast<float> (button.getWidth()) - 1.0f),
+    const auto bounds = juce::Rectangle<float> (0.5f, 0.5f, std::max (0.0f, static_cast<float> (button.getWidth()) - 1.0f),
                                                 std::max (0.0f, static_cast<float> (button.getHeight()) - 1.0f));
     const auto amount = pressed ? 0.32f : (shouldDrawButtonAsHighlighted ? 0.16f : 0.08f);
 
@@ -73,20 +72,18 @@ void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
 
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    const auto colour = isColourSpecified (juce::ComboBox::backgroundColourId)
-                            ? findColour (juce::ComboBox::backgroundColourId)
-                            : juce::Colours::black;
+    const auto colour = isColourSpecified (juce::ComboBox::backgroundColourId) ? findColour (juce::ComboBox::backgroundColourId)
+                                                                               : juce::Colours::black;
     g.setColour (colour);
     g.fillRoundedRectangle (juce::Rectangle<int> (0, 0, width, height).toFloat(), kCornerSize);
 }
 
-void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
-                                             int& idealWidth, int& idealHeight)
+void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth,
+                                             int& idealHeight)
 {
     if (isSeparator)
     {
-        juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth,
-                                                         idealHeight);
+        juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight);
         return;
     }
 
@@ -95,8 +92,7 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
     idealWidth = static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text))) + idealHeight * 2;
 }
 
-void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                juce::ComboBox& box)
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     auto colour = box.findColour (juce::ComboBox::backgroundColourId);
     if (box.isEnabled() && box.isMouseOver (true))
@@ -156,8 +152,8 @@ juce::Font LookAndFeel::getLabelFont (juce::Label&)
     return juce::Font (juce::FontOptions (18.0f, juce::Font::plain));
 }
 
-void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                    float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
+void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
+                                    juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
     const auto horizontal = style != juce::Slider::LinearVertical && style != juce::Slider::LinearBarVertical;
@@ -169,8 +165,7 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
         g.fillRect (area.withSizeKeepingCentre (4.0f, area.getHeight()));
 
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
-    const auto thumb = horizontal ? juce::Point<float> (sliderPos, area.getCentreY())
-                                  : juce::Point<float> (area.getCentreX(), sliderPos);
+    const auto thumb = horizontal ? juce::Point<float> (sliderPos, area.getCentreY()) : juce::Point<float> (area.getCentreX(), sliderPos);
     g.fillEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (thumb));
 }
 

@@ -53,8 +53,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       television (p.parameterTree, p.audioGraph.GetTvMetering()),
       vectorscope (p.vectorscopeController),
       tooltipWindow (nullptr, 0),
-      background (Picture (assets_background_jpg, &assets_background_jpg_size, assets_background_2x_jpg,
-                           &assets_background_2x_jpg_size),
+      background (Picture (assets_background_jpg, &assets_background_jpg_size, assets_background_2x_jpg, &assets_background_2x_jpg_size),
                   1920, 1080),
       screenOverlay (Picture (assets_screen_overlay_png, &assets_screen_overlay_png_size, assets_screen_overlay_2x_png,
                               &assets_screen_overlay_2x_png_size),
@@ -63,17 +62,13 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
       buttons (p),
       sceneSelector (p),
       compressionMeter (Picture (assets_compression_meter_spritesheet_jpg, &assets_compression_meter_spritesheet_jpg_size,
-                                 assets_compression_meter_spritesheet_2x_jpg,
-                                 &assets_compression_meter_spritesheet_2x_jpg_size),
+                                 assets_compression_meter_spritesheet_2x_jpg, &assets_compression_meter_spritesheet_2x_jpg_size),
                         false, true),
       leftOutputMeter (Picture (assets_left_output_meter_spritesheet_jpg, &assets_left_output_meter_spritesheet_jpg_size,
-                                assets_left_output_meter_spritesheet_2x_jpg,
-                                &assets_left_output_meter_spritesheet_2x_jpg_size),
+                                assets_left_output_meter_spritesheet_2x_jpg, &assets_left_output_meter_spritesheet_2x_jpg_size),
                        true, false),
-      rightOutputMeter (Picture (assets_right_output_meter_spritesheet_jpg,
-                                 &assets_right_output_meter_spritesheet_jpg_size,
-                                 assets_right_output_meter_spritesheet_2x_jpg,
-                                 &assets_right_output_meter_spritesheet_2x_jpg_size),
+      rightOutputMeter (Picture (assets_right_output_meter_spritesheet_jpg, &assets_right_output_meter_spritesheet_jpg_size,
+                                 assets_right_output_meter_spritesheet_2x_jpg, &assets_right_output_meter_spritesheet_2x_jpg_size),
                         true, false),
       disc (&buttons.GetButton (ToggleButtonComponent::kEjectButton), &television),
       resizeHandle (*this, getConstrainer())
@@ -112,11 +107,9 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     pluginProcessor.vectorscopeController.scaleReference = &pluginProcessor.scopePeak;
     pluginProcessor.vectorscopeController.pointDensity = 0.05f;
 
-    for (auto* child : std::initializer_list<juce::Component*> { &background, &buttons, &dials, &sceneSelector,
-                                                                 &television, &vectorscope, &compressionMeter,
-                                                                 &leftOutputMeter, &rightOutputMeter, &disc,
-                                                                 &resizeHandle, &macroLabels, &tooltipWindow,
-                                                                 &tooltipToggle })
+    for (auto* child : std::initializer_list<juce::Component*> { &background, &buttons, &dials, &sceneSelector, &television, &vectorscope,
+                                                                 &compressionMeter, &leftOutputMeter, &rightOutputMeter, &disc,
+                                                                 &resizeHandle, &macroLabels, &tooltipWindow, &tooltipToggle })
         addAndMakeVisible (child);
     addChildComponent (tooltipStatusLabel);
 
@@ -264,8 +257,8 @@ void AudioPluginAudioProcessorEditor::LayOut()
     television.setBounds (RelativeBounds<float> { 0.3798421f, 0.17507327f, 0.45218962f, 0.47502732f }.In (w, h));
     disc.setBounds (RelativeBounds<float> { 0.005980134f, 0.11048424f, 0.14348271f, 0.5500413f }.In (w, h));
 
-    for (auto* child : std::initializer_list<juce::Component*> { &background, &dials, &buttons, &sceneSelector,
-                                                                 &macroLabels, &tooltipWindow })
+    for (auto* child :
+         std::initializer_list<juce::Component*> { &background, &dials, &buttons, &sceneSelector, &macroLabels, &tooltipWindow })
         child->setBounds (whole);
 
     const auto stripHeight = std::min (h, static_cast<int> (0.05 * static_cast<double> (h)));
@@ -286,8 +279,7 @@ void AudioPluginAudioProcessorEditor::LayOutCaptions()
             return;
         glyphs.addCurtailedLineOfText (captionFont, text, 0.0f, 0.0f, area.getWidth(), true);
         if (glyphs.getNumGlyphs() > 0)
-            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                                  justification);
+            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), justification);
     };
 
     const auto w = static_cast<float> (getWidth());
@@ -302,8 +294,7 @@ void AudioPluginAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0x66000000));
     for (const auto* glyphs : { &versionCaption, &sizeCaption })
-        if (glyphs->getNumGlyphs() > 0
-            && g.clipRegionIntersects (glyphs->getBoundingBox (0, -1, true).getSmallestIntegerContainer()))
+        if (glyphs->getNumGlyphs() > 0 && g.clipRegionIntersects (glyphs->getBoundingBox (0, -1, true).getSmallestIntegerContainer()))
             glyphs->draw (g);
 }
 
@@ -332,18 +323,13 @@ void AudioPluginAudioProcessorEditor::timerCallback (int timerId)
             leftOutputMeter.repaint();
             rightOutputMeter.repaint();
             break;
-        case kVectorscopeTimer:
-            vectorscope.repaint();
-            break;
+        case kVectorscopeTimer: vectorscope.repaint(); break;
         case kDiscTimer:
             AdvanceDisc();
             disc.repaint();
             break;
-        case kControlTimer:
-            ControlTick();
-            break;
-        default:
-            break;
+        case kControlTimer: ControlTick(); break;
+        default: break;
     }
 }
 

@@ -1,8 +1,7 @@
 #include "RadioGroupAttachment.h"
 
 RadioGroupAttachment::RadioGroupAttachment (juce::RangedAudioParameter& parameter,
-                                            std::vector<std::reference_wrapper<juce::Button>> groupButtons,
-                                            const juce::String& groupName)
+                                            std::vector<std::reference_wrapper<juce::Button>> groupButtons, const juce::String& groupName)
     : attachment (parameter, [this] (float value) { ParameterChanged (value); }),
       buttons (std::move (groupButtons))
 {

@@ -52,8 +52,8 @@ void SpriteSheet::Draw (juce::Graphics& g, int index, juce::Rectangle<int> area)
     // its pixels on one physical pixel. Where a scale such as 1.5 puts the area's corner between
     // two physical pixels, the frame is placed on the nearer one rather than resampled.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale)
-                                       .translated (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
+    g.drawImageTransformed (
+        frame, juce::AffineTransform::scale (1.0f / scale).translated (static_cast<float> (area.getX()), static_cast<float> (area.getY())));
 }
 
 void SpriteSheet::Prepare (int width, int height, float scale)
@@ -97,10 +97,9 @@ bool SpriteSheet::MakeFrames (int density, int physicalWidth, int physicalHeight
             frames.clear();
             return false;
         }
-        for (int top = 0; top + sourceHeight <= sheet.getHeight() && static_cast<int> (frames.size()) < frameCount;
-             top += sourceHeight)
-            frames.push_back (ScaledCopy (sheet.getClippedImage ({ 0, top, sourceWidth, sourceHeight }), physicalWidth,
-                                          physicalHeight, placement));
+        for (int top = 0; top + sourceHeight <= sheet.getHeight() && static_cast<int> (frames.size()) < frameCount; top += sourceHeight)
+            frames.push_back (
+                ScaledCopy (sheet.getClippedImage ({ 0, top, sourceWidth, sourceHeight }), physicalWidth, physicalHeight, placement));
     }
     return ! frames.empty();
 }

@@ -74,14 +74,15 @@ const ButtonArt kButtons[ToggleButtonComponent::kNumButtons] = {
 
 // What a screen reader calls each button: the words of its tooltip a user would say.
 const char* const kButtonTitles[ToggleButtonComponent::kNumButtons] = {
-    "reverb bypass", "phaser bypass", "delay bypass", "compressor bypass", "multiband compressor bypass",
-    "auto threshold", "scope dry input", "scope processed output", "simple delay", "two-tap delay",
-    "off-beat delay", "ping-pong delay", "delay tempo sync", "phaser up", "phaser down", "eject scene disc",
-    "soft mode",
+    "reverb bypass",    "phaser bypass",   "delay bypass",           "compressor bypass", "multiband compressor bypass",
+    "auto threshold",   "scope dry input", "scope processed output", "simple delay",      "two-tap delay",
+    "off-beat delay",   "ping-pong delay", "delay tempo sync",       "phaser up",         "phaser down",
+    "eject scene disc", "soft mode",
 };
 } // namespace
 
-ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : processor (p)
+ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p)
+    : processor (p)
 {
     auto& tree = processor.parameterTree;
 
@@ -94,16 +95,14 @@ ToggleButtonComponent::ToggleButtonComponent (AudioPluginAudioProcessor& p) : pr
         switchAttachments[i] = std::make_unique<juce::ButtonParameterAttachment> (*switches[i], GetButton (static_cast<int> (i)));
 
     scopeSourceGroup = std::make_unique<RadioGroupAttachment> (
-        *tree.vectorscopeProcessing,
-        std::vector<std::reference_wrapper<juce::Button>> { GetButton (6), GetButton (7) }, "vectorscope_processing");
+        *tree.vectorscopeProcessing, std::vector<std::reference_wrapper<juce::Button>> { GetButton (6), GetButton (7) },
+        "vectorscope_processing");
     delayPatternGroup = std::make_unique<RadioGroupAttachment> (
-        *tree.delayMode,
-        std::vector<std::reference_wrapper<juce::Button>> { GetButton (8), GetButton (9), GetButton (10), GetButton (11) },
+        *tree.delayMode, std::vector<std::reference_wrapper<juce::Button>> { GetButton (8), GetButton (9), GetButton (10), GetButton (11) },
         "delay_pattern");
     syncAttachment = std::make_unique<juce::ButtonParameterAttachment> (*tree.delayBpmSync, GetButton (12));
     phaserPatternGroup = std::make_unique<RadioGroupAttachment> (
-        *tree.phaserMode,
-        std::vector<std::reference_wrapper<juce::Button>> { GetButton (13), GetButton (14) }, "phaser_pattern");
+        *tree.phaserMode, std::vector<std::reference_wrapper<juce::Button>> { GetButton (13), GetButton (14) }, "phaser_pattern");
     softModeAttachment = std::make_unique<juce::ButtonParameterAttachment> (*tree.softMode, GetButton (16));
 
     for (size_t i = 0; i < entries.size(); ++i)

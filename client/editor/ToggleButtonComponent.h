@@ -36,10 +36,7 @@ public:
     void resized() override;
 
     juce::ToggleButton& GetButton (int index) noexcept { return entries[static_cast<size_t> (index)].button; }
-    ToggleButtonLookAndFeel& GetLookAndFeel (int index) noexcept
-    {
-        return *entries[static_cast<size_t> (index)].lookAndFeel;
-    }
+    ToggleButtonLookAndFeel& GetLookAndFeel (int index) noexcept { return *entries[static_cast<size_t> (index)].lookAndFeel; }
 
 private:
     // Space presses the focused button as Return does (the framework's buttons take Return only).

@@ -2,8 +2,7 @@
 
 #include "CustomLookAndFeel.h"
 
-ToggleButtonLookAndFeel::ToggleButtonLookAndFeel (EmbeddedPicture sheet, int width, int height, bool isMomentary,
-                                                  bool isInverted)
+ToggleButtonLookAndFeel::ToggleButtonLookAndFeel (EmbeddedPicture sheet, int width, int height, bool isMomentary, bool isInverted)
     : frameWidth (width),
       frameHeight (height),
       momentary (isMomentary),
@@ -23,11 +22,10 @@ int ToggleButtonLookAndFeel::FrameFor (bool toggleState, bool highlighted, bool 
     return down ? 2 : 3;
 }
 
-void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
-                                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void ToggleButtonLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                                bool shouldDrawButtonAsDown)
 {
-    frames.Draw (g, FrameFor (button.getToggleState(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown),
-                 button.getLocalBounds());
+    frames.Draw (g, FrameFor (button.getToggleState(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown), button.getLocalBounds());
     if (button.hasKeyboardFocus (false))
         CustomLookAndFeel::DrawFocusRing (g, button.getLocalBounds().toFloat(), false);
 }

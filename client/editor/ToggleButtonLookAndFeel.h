@@ -12,8 +12,7 @@ class ToggleButtonLookAndFeel : public juce::LookAndFeel_V4
 public:
     ToggleButtonLookAndFeel (EmbeddedPicture sheet, int frameWidth, int frameHeight, bool momentary, bool inverted);
 
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
-                           bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     /** The frame for a button state (what drawToggleButton draws). */
     int FrameFor (bool toggleState, bool highlighted, bool down) const noexcept;

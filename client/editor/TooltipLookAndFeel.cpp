@@ -1,6 +1,7 @@
 #include "TooltipLookAndFeel.h"
 
-TooltipLookAndFeel::TooltipLookAndFeel (juce::Label* label) : statusLabel (label)
+TooltipLookAndFeel::TooltipLookAndFeel (juce::Label* label)
+    : statusLabel (label)
 {
 }
 

@@ -2,7 +2,8 @@
 
 #include <array>
 
-VectorscopeComponent::VectorscopeComponent (VectorscopeController& c) : controller (&c)
+VectorscopeComponent::VectorscopeComponent (VectorscopeController& c)
+    : controller (&c)
 {
     setOpaque (false);
     setTitle ("vectorscope");

@@ -1,6 +1,7 @@
 #include "VectorscopeController.h"
 
-VectorscopeController::VectorscopeController() : points (static_cast<size_t> (kHistorySize * 2), 0.0f)
+VectorscopeController::VectorscopeController()
+    : points (static_cast<size_t> (kHistorySize * 2), 0.0f)
 {
 }
 

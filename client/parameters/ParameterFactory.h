@@ -16,9 +16,7 @@ inline constexpr int kVersionHint = 1;
 template <typename Parameter, typename... Args>
 std::unique_ptr<Parameter> Make (Parameter*& handle, const char* id, const char* name, Args&&... args)
 {
-    auto parameter = std::make_unique<Parameter> (juce::ParameterID { id, kVersionHint },
-                                                  name,
-                                                  std::forward<Args> (args)...);
+    auto parameter = std::make_unique<Parameter> (juce::ParameterID { id, kVersionHint }, name, std::forward<Args> (args)...);
     handle = parameter.get();
     return parameter;
 }
@@ -33,9 +31,7 @@ inline juce::NormalisableRange<float> Range (float start, float end, float inter
 {
     const juce::NormalisableRange<float> linear { start, end, interval, 1.0f };
     juce::NormalisableRange<float> range {
-        start,
-        end,
-        [linear] (float, float, float proportion) { return linear.convertFrom0to1 (proportion); },
+        start, end, [linear] (float, float, float proportion) { return linear.convertFrom0to1 (proportion); },
         [linear] (float, float, float value) { return linear.convertTo0to1 (value); },
         [linear] (float s, float, float value) { return std::isnan (value) ? s : linear.snapToLegalValue (value); }
     };

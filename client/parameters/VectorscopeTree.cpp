@@ -6,7 +6,7 @@ std::unique_ptr<juce::AudioProcessorParameterGroup> CreateVectorscopeTree (Param
 {
     using namespace ParameterFactory;
     auto group = Group ("vectorscope", "Vectorscope");
-    group->addChild (Make (tree.vectorscopeProcessing, "v_processing_parameter", "Vsc: Processing",
-                           juce::StringArray { "Pre", "Post" }, 1));
+    group->addChild (
+        Make (tree.vectorscopeProcessing, "v_processing_parameter", "Vsc: Processing", juce::StringArray { "Pre", "Post" }, 1));
     return group;
 }

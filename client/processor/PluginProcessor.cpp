@@ -220,8 +220,7 @@ void AudioPluginAudioProcessor::LoadLogoSound()
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto stream = std::make_unique<juce::MemoryInputStream> (assets_vectorscope_logo_wav,
-                                                             static_cast<size_t> (assets_vectorscope_logo_wav_size),
-                                                             false);
+                                                             static_cast<size_t> (assets_vectorscope_logo_wav_size), false);
     if (auto* reader = formats.createReaderFor (std::move (stream)))
     {
         logoSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
@@ -251,8 +250,7 @@ const juce::String AudioPluginAudioProcessor::getName() const
 void AudioPluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     preparedBlockSize = std::max (1, maximumBlockSize);
-    const juce::dsp::ProcessSpec spec { sampleRate,
-                                        static_cast<juce::uint32> (preparedBlockSize),
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (preparedBlockSize),
                                         static_cast<juce::uint32> (std::max (1, getTotalNumOutputChannels())) };
     audioGraph.prepare (spec);
     trimSmoother.sampleRate = sampleRate;
@@ -310,8 +308,7 @@ void AudioPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     // Hosts may send more samples than they announced in prepareToPlay; everything downstream is
     // sized for the announced block, so larger blocks are processed in pieces.
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
-                                        static_cast<size_t> (buffer.getNumChannels()),
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), static_cast<size_t> (buffer.getNumChannels()),
                                         static_cast<size_t> (numSamples));
     const auto chunkSize = static_cast<size_t> (preparedBlockSize > 0 ? preparedBlockSize : numSamples);
     for (size_t start = 0; start < block.getNumSamples(); start += chunkSize)

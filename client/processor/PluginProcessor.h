@@ -20,8 +20,8 @@
     calls on host threads; createEditor on the message thread.
 */
 class AudioPluginAudioProcessor : public juce::AudioProcessor,
-                                        public NotificationQueue::Visitor,
-                                        public PlaybackDelegate
+                                  public NotificationQueue::Visitor,
+                                  public PlaybackDelegate
 {
 public:
     static const juce::Identifier kParameterIdentifier;

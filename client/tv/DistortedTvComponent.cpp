@@ -1,7 +1,7 @@
 #include "DistortedTvComponent.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace
@@ -29,8 +29,7 @@ bool CanMakeCoreContext41()
 
     auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     auto* glx = dlopen ("libGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-    const auto closeLibraries = [&]
-    {
+    const auto closeLibraries = [&] {
         if (glx != nullptr)
             dlclose (glx);
         if (x11 != nullptr)

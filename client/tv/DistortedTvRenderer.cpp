@@ -14,10 +14,10 @@ namespace
 {
 // One quad over the whole viewport: position x, y, z and texture coordinate u, v.
 constexpr GLfloat kQuadVertices[] = {
-    1.0f, 1.0f, 0.0f, 1.0f, 1.0f,   // top right
-    1.0f, -1.0f, 0.0f, 1.0f, 0.0f,  // bottom right
+    1.0f,  1.0f,  0.0f, 1.0f, 1.0f, // top right
+    1.0f,  -1.0f, 0.0f, 1.0f, 0.0f, // bottom right
     -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, // bottom left
-    -1.0f, 1.0f, 0.0f, 0.0f, 1.0f,  // top left
+    -1.0f, 1.0f,  0.0f, 0.0f, 1.0f, // top left
 };
 constexpr GLuint kQuadIndices[] = { 0, 1, 3, 1, 2, 3 };
 constexpr GLsizei kVertexStride = 5 * sizeof (GLfloat);
@@ -68,7 +68,9 @@ void DistortedTvRenderer::newOpenGLContextCreated()
         const juce::SpinLock::ScopedLockType lock (statusTextLock);
         glVersion = versionText != nullptr ? juce::String::fromUTF8 (versionText) : juce::String();
     }
-    while (glGetError() != GL_NO_ERROR) {}
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
 
     // The effect needs GLSL 3.30 core and vertex arrays: without OpenGL 4.1 (the framework falls
     // back to a legacy context when a 4.1 core one cannot be made) the component paints instead.
@@ -247,16 +249,14 @@ void DistortedTvRenderer::ComposeFrameLocked()
     // Draws over the previous frame without clearing it: where a card does not reach (the right
     // 18 columns and bottom 9 rows) the earlier picture stays.
     const bool dense = denseCards.load();
-    const auto drawCard = [this, dense] (bool insertDisc)
-    {
+    const auto drawCard = [this, dense] (bool insertDisc) {
         // The double-density card is twice as wide, so it is scaled by half as much.
         const auto& card = CardLocked (insertDisc, dense);
         const auto scale = kCardScale * kCardWidth / static_cast<float> (std::max (1, card.getWidth()));
         juce::Graphics g (frameImage);
         g.drawImageTransformed (card, juce::AffineTransform::scale (scale));
     };
-    const auto markComposed = [this, dense] (Shown shown)
-    {
+    const auto markComposed = [this, dense] (Shown shown) {
         lastShown = shown;
         composedDense = dense;
         frameUploaded = false;
@@ -277,9 +277,7 @@ void DistortedTvRenderer::ComposeFrameLocked()
     if (parametersChanged.exchange (false))
     {
         const int scene = sceneIndex.load();
-        const auto name = LoadSceneJob::SceneFileSuffix (scene,
-                                                         parameterTree.main1->get(),
-                                                         parameterTree.main2->get(),
+        const auto name = LoadSceneJob::SceneFileSuffix (scene, parameterTree.main1->get(), parameterTree.main2->get(),
                                                          parameterTree.main3->get());
         threadPool.addJob (new LoadSceneJob (*this, scene, name, picturesRoot), true);
     }
@@ -306,9 +304,9 @@ void DistortedTvRenderer::ComposeFrameLocked()
     if (sceneImage.isValid() && (lastShown != Shown::scene || composedSceneVersion != sceneImageVersion))
     {
         juce::Graphics g (frameImage);
-        g.drawImageTransformed (sceneImage,
-                                juce::AffineTransform::scale (static_cast<float> (kFrameWidth) / static_cast<float> (sceneImage.getWidth()),
-                                                              static_cast<float> (kFrameHeight) / static_cast<float> (sceneImage.getHeight())));
+        g.drawImageTransformed (
+            sceneImage, juce::AffineTransform::scale (static_cast<float> (kFrameWidth) / static_cast<float> (sceneImage.getWidth()),
+                                                      static_cast<float> (kFrameHeight) / static_cast<float> (sceneImage.getHeight())));
         composedSceneVersion = sceneImageVersion;
         markComposed (Shown::scene);
     }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace
@@ -14,10 +14,10 @@ namespace
     process's executable is the host). */
 juce::File RunningModuleFile()
 {
-   #if JUCE_MAC
+#if JUCE_MAC
     // For a bundle-based plug-in this is the bundle itself, for the Standalone the .app.
     return juce::File::getSpecialLocation (juce::File::currentApplicationFile);
-   #elif JUCE_LINUX || JUCE_BSD
+#elif JUCE_LINUX || JUCE_BSD
     Dl_info info {};
     if (dladdr (reinterpret_cast<const void*> (&RunningModuleFile), &info) != 0 && info.dli_fname != nullptr)
     {
@@ -26,10 +26,10 @@ juce::File RunningModuleFile()
             return module;
     }
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-   #else
+#else
     // On Windows this is the module (DLL) that holds this code.
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-   #endif
+#endif
 }
 
 /** A path from the environment, or an invalid File when it is empty or relative (the XDG base
@@ -53,7 +53,7 @@ constexpr const char* kDataFolderName = "lunavere";
 bool HoldsScenePictures (const juce::File& folder)
 {
     return folder.getChildFile (LoadSceneJob::FolderFor (0)).isDirectory()
-        && folder.getChildFile (LoadSceneJob::FolderFor (1)).isDirectory();
+           && folder.getChildFile (LoadSceneJob::FolderFor (1)).isDirectory();
 }
 
 bool IsLibraryFolderName (const juce::String& name)
@@ -113,8 +113,7 @@ juce::File InstallPrefixForModule (const juce::File& moduleFile)
 juce::Array<juce::File> ResourcesSearchPath (const juce::File& moduleFile, const ResourcesEnvironment& environment)
 {
     juce::Array<juce::File> path;
-    const auto add = [&path] (const juce::File& folder)
-    {
+    const auto add = [&path] (const juce::File& folder) {
         if (folder != juce::File() && ! path.contains (folder))
             path.add (folder);
     };
@@ -153,11 +152,11 @@ juce::File FindResourcesDirectory (const juce::File& moduleFile, const Resources
 
 juce::File GetResourcesDirectory()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return FindResourcesDirectory (RunningModuleFile(), ResourcesEnvironment::FromProcess());
-   #else
+#else
     return ResourcesDirectoryForModule (RunningModuleFile());
-   #endif
+#endif
 }
 
 juce::File GetResourcesDirectory (const juce::String& name)

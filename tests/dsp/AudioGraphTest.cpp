@@ -432,7 +432,8 @@ TEST (AudioGraph, SilenceAfterLoudNoiseIsNotSlowerThanNoise)
             noiseSeconds = std::min (noiseSeconds, timeOf (true));
             silenceSeconds = std::min (silenceSeconds, timeOf (false));
         }
-        EXPECT_LT (silenceSeconds, 3.0 * noiseSeconds) << "scene " << scene << ": noise " << noiseSeconds << " s, silence " << silenceSeconds << " s";
+        EXPECT_LT (silenceSeconds, 3.0 * noiseSeconds)
+            << "scene " << scene << ": noise " << noiseSeconds << " s, silence " << silenceSeconds << " s";
     }
 }
 
@@ -578,7 +579,8 @@ TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
         };
 
         timeOf (*silent, true);
-        silent->Silence (static_cast<int> ((3.0 * silent->Graph().GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0) * kSampleRate / kBlock));
+        silent->Silence (static_cast<int> ((3.0 * silent->Graph().GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0)
+                                           * kSampleRate / kBlock));
         const auto restedBefore = silent->Graph().GetRestedBlocks();
         ASSERT_GT (restedBefore, 0u) << "scene " << scene << " never rested";
 
@@ -589,7 +591,8 @@ TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
             restSeconds = std::min (restSeconds, timeOf (*silent, false));
         }
         EXPECT_EQ (silent->Graph().GetRestedBlocks(), restedBefore + 5u * static_cast<std::uint64_t> (blocks));
-        EXPECT_LT (restSeconds, 0.1 * musicSeconds) << "scene " << scene << ": music " << musicSeconds << " s, rest " << restSeconds << " s";
+        EXPECT_LT (restSeconds, 0.1 * musicSeconds)
+            << "scene " << scene << ": music " << musicSeconds << " s, rest " << restSeconds << " s";
         RecordProperty ("rest_fraction_scene_" + std::to_string (scene), std::to_string (restSeconds / musicSeconds));
     }
 }

@@ -15,8 +15,8 @@ namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr std::size_t kBlockSize = 512;
-constexpr std::size_t kSettleSamples = 12000;   // 0.25 s: longer than 15 time constants of any case
-constexpr std::size_t kMeasureSamples = 12000;  // 0.25 s: whole cycles for multiples of 4 Hz
+constexpr std::size_t kSettleSamples = 12000;  // 0.25 s: longer than 15 time constants of any case
+constexpr std::size_t kMeasureSamples = 12000; // 0.25 s: whole cycles for multiples of 4 Hz
 
 juce::dsp::ProcessSpec MakeSpec (std::uint32_t channels)
 {
@@ -101,7 +101,7 @@ void ExpectCookbookResponse (BiquadFilter& filter, const Record& shape, double c
 
     for (const double ratio : { 0.25, 0.5, 0.9, 1.0, 1.1, 2.0, 4.0 })
     {
-        const double f = 4.0 * std::round (centre * ratio / 4.0);  // whole cycles in the window
+        const double f = 4.0 * std::round (centre * ratio / 4.0); // whole cycles in the window
         if (f <= 0.0 || f >= 0.45 * kSampleRate)
             continue;
 
@@ -206,7 +206,7 @@ TEST (BiquadFilter, SmoothedFrequencyGlidesWithA63msTimeConstant)
     BiquadFilter filter;
     filter.prepare (MakeSpec (1));
     const BiquadParameters::LowPassParameters target { 2000.0, 0.707 };
-    const double stepsPerTimeConstant = 0.0635 * kSampleRate;  // 3048 calls
+    const double stepsPerTimeConstant = 0.0635 * kSampleRate; // 3048 calls
 
     filter.UpdateParametersSmoothed (target);
     EXPECT_NEAR (filter.GetFrequency(), 1000.0 + 1000.0 / stepsPerTimeConstant, 1.0e-3);
@@ -247,8 +247,7 @@ TEST (BiquadFilter, ResetClearsHistoryButKeepsResponse)
     filter.prepare (MakeSpec (1));
     filter.UpdateParameters (BiquadParameters::LowPassParameters { 300.0, 2.0 });
 
-    auto impulseResponse = [&filter]
-    {
+    auto impulseResponse = [&filter] {
         std::vector<float> samples (kBlockSize, 0.0f);
         samples[0] = 1.0f;
         float* channels[] = { samples.data() };
@@ -309,8 +308,7 @@ TEST (BiquadFilter, SkippedRecomputationIsBitIdentical)
 
     // Changes of q, type and gain at a settled frequency (where the cache is in use), a moving
     // target, and a long glide that settles before the next q change.
-    auto recordAt = [] (std::size_t n) -> BiquadParameters::Variant
-    {
+    auto recordAt = [] (std::size_t n) -> BiquadParameters::Variant {
         using namespace BiquadParameters;
         if (n < 4000)
             return LowPassParameters { 1000.0, 0.7 };
@@ -375,13 +373,11 @@ TEST (BiquadFilter, CopiedResponseFollowsTheSameUpdatesAndKeepsItsHistory)
         copy.ProcessSample (-x, 1);
     }
 
-    const auto coefficientsOf = [] (const BiquadFilter& filter)
-    {
+    const auto coefficientsOf = [] (const BiquadFilter& filter) {
         const auto c = filter.GetCoefficients();
         return std::vector<double> { c.b0, c.b1, c.b2, c.a1, c.a2 };
     };
-    const auto historyOf = [] (const BiquadFilter& filter)
-    {
+    const auto historyOf = [] (const BiquadFilter& filter) {
         const auto h = filter.GetHistory (1);
         return std::vector<double> { h.x1, h.x2, h.y1, h.y2 };
     };
@@ -396,7 +392,8 @@ TEST (BiquadFilter, CopiedResponseFollowsTheSameUpdatesAndKeepsItsHistory)
     // The rest of the glide, then a jump of type and gain at the settled frequency.
     for (int i = 0; i < 40000; ++i)
     {
-        const Variant record = i < 30000 ? Variant { AllPassParameters { 3000.0, 0.9 } } : Variant { PeakingParameters { 3000.0, 1.5, 4.0 } };
+        const Variant record = i < 30000 ? Variant { AllPassParameters { 3000.0, 0.9 } }
+                                         : Variant { PeakingParameters { 3000.0, 1.5, 4.0 } };
         source.UpdateParametersSmoothed (record);
         copy.UpdateParametersSmoothed (record);
         ASSERT_EQ (copy.GetFrequency(), source.GetFrequency()) << "update " << i;

@@ -41,7 +41,8 @@ void ExpectSameBits (const juce::AudioBuffer<float>& expected, const juce::Audio
     for (int c = 0; c < expected.getNumChannels(); ++c)
         for (int n = 0; n < expected.getNumSamples(); ++n)
             ASSERT_TRUE (SameBits (expected.getSample (c, n), actual.getSample (c, n)))
-                << what << ", channel " << c << ", sample " << n << ": " << actual.getSample (c, n) << " instead of " << expected.getSample (c, n);
+                << what << ", channel " << c << ", sample " << n << ": " << actual.getSample (c, n) << " instead of "
+                << expected.getSample (c, n);
 }
 } // namespace
 
@@ -67,7 +68,8 @@ TEST (DelayRing, ReadsAndPushesLikeTheFrameworkLine)
                 if (tap == 0 && n % 7 == 0)
                     delay = std::floor (delay); // whole delays, 0 among them
                 const auto expected = line.popSample (0, std::max (0.0f, delay), tap == 2);
-                ASSERT_TRUE (SameBits (expected, ring.ReadLinear (delay))) << "delay " << maximumDelay << ", sample " << n << ", read " << delay;
+                ASSERT_TRUE (SameBits (expected, ring.ReadLinear (delay)))
+                    << "delay " << maximumDelay << ", sample " << n << ", read " << delay;
             }
             const auto x = samples (generator);
             line.pushSample (0, x);
@@ -114,7 +116,8 @@ TEST (BlockSmoother, FillMatchesStepByStep)
 // LFOs filled in step share one phase computation; each gives what its own NextValue would.
 TEST (LFO, FillInStepMatchesNextValue)
 {
-    const LFO::Function shapes[] { &LFO::Modulation::Triangle, &LFO::Modulation::Saw, &LFO::Modulation::SawInverted, &LFO::Modulation::Sine };
+    const LFO::Function shapes[] { &LFO::Modulation::Triangle, &LFO::Modulation::Saw, &LFO::Modulation::SawInverted,
+                                   &LFO::Modulation::Sine };
     std::array<LFO, 8> lfos, references;
     for (std::size_t i = 0; i < lfos.size(); ++i)
     {
@@ -158,7 +161,8 @@ namespace
 struct ReferenceDiffusion
 {
     explicit ReferenceDiffusion (const DiffusionStep<6>& step, float size)
-        : matrix (step.GetMixingMatrix()), sizeCurrent (size)
+        : matrix (step.GetMixingMatrix()),
+          sizeCurrent (size)
     {
         for (size_t c = 0; c < 6; ++c)
         {
@@ -249,7 +253,9 @@ namespace
 struct ReferenceNetwork
 {
     explicit ReferenceNetwork (const FDN<12>& network)
-        : matrix (network.GetFeedbackMatrix()), sizeCurrent (network.sizeCurrent), depthCurrent (network.modulationDepthCurrent)
+        : matrix (network.GetFeedbackMatrix()),
+          sizeCurrent (network.sizeCurrent),
+          depthCurrent (network.modulationDepthCurrent)
     {
         for (size_t c = 0; c < 12; ++c)
         {
@@ -270,8 +276,10 @@ struct ReferenceNetwork
     void Process (const FDN<12>& settings, juce::AudioBuffer<float>& buffer, int start, int length)
     {
         const auto glide = 1.0f / (FDN<12>::kGlideSeconds * static_cast<float> (kSampleRate));
-        const BiquadParameters::Variant lowTarget { BiquadParameters::LowPassParameters { settings.lowPassFrequency, settings.lowPassQuality } };
-        const BiquadParameters::Variant highTarget { BiquadParameters::HighPassParameters { settings.highPassFrequency, settings.highPassQuality } };
+        const BiquadParameters::Variant lowTarget { BiquadParameters::LowPassParameters { settings.lowPassFrequency,
+                                                                                          settings.lowPassQuality } };
+        const BiquadParameters::Variant highTarget { BiquadParameters::HighPassParameters { settings.highPassFrequency,
+                                                                                            settings.highPassQuality } };
         if (std::exchange (firstBlock, false))
             gain.jumpTo (settings.feedbackGain); // the gain glides from the second block on
         std::array<std::vector<float>, 12> modulation;
@@ -293,7 +301,8 @@ struct ReferenceNetwork
             for (size_t j = 0; j < 12; ++j)
             {
                 const auto t = static_cast<float> (lines[j].getMaximumDelayInSamples() + 2);
-                const auto delay = juce::jlimit (0.0f, t - 2.0f, sizeCurrent * ((t - 302.0f) + 300.0f * depthCurrent * modulation[j][static_cast<size_t> (n)]));
+                const auto delay = juce::jlimit (
+                    0.0f, t - 2.0f, sizeCurrent * ((t - 302.0f) + 300.0f * depthCurrent * modulation[j][static_cast<size_t> (n)]));
                 row (0, j) = feedbackGain * highPass.ProcessSample (lowPass.ProcessSample (lines[j].popSample (0, delay), j), j);
             }
             out.clear();

@@ -50,8 +50,7 @@ TEST (BlockSmoother, ReturningToAChannelRestartsFromTheBlockStart)
     smoother.sampleRate = 44100.0;
     smoother.blockStartValue = 0.5f;
 
-    auto run = [&smoother] (int channel)
-    {
+    auto run = [&smoother] (int channel) {
         std::vector<float> values;
         for (int i = 0; i < 32; ++i)
             values.push_back (smoother.next (1.0f, channel));
@@ -103,9 +102,8 @@ TEST (BlockSmoother, FillStepsLikeNextAndSaysWhenTheBlockIsConstant)
         float start, target;
         bool constant;
     };
-    for (const auto& test : { Case { 0.5f, 0.5f, true }, Case { 0.0f, 0.0f, true }, Case { 0.0f, -0.0f, true },
-                              Case { -0.0f, 0.0f, false }, Case { -0.0f, -0.0f, false }, Case { 0.2f, 0.7f, false },
-                              Case { 0.3f, 0.0f, false } })
+    for (const auto& test : { Case { 0.5f, 0.5f, true }, Case { 0.0f, 0.0f, true }, Case { 0.0f, -0.0f, true }, Case { -0.0f, 0.0f, false },
+                              Case { -0.0f, -0.0f, false }, Case { 0.2f, 0.7f, false }, Case { 0.3f, 0.0f, false } })
     {
         BlockSmoother filled, stepped;
         for (auto* smoother : { &filled, &stepped })

@@ -108,7 +108,8 @@ struct CurveCase
     int detector;
 };
 
-class CompressorCurve : public CompressorFixture, public ::testing::WithParamInterface<CurveCase>
+class CompressorCurve : public CompressorFixture,
+                        public ::testing::WithParamInterface<CurveCase>
 {
 };
 } // namespace
@@ -206,7 +207,7 @@ TEST_F (CompressorFixture, AttackAndReleaseTimeConstants)
         const double full = ExpectedReduction (0.0, -30.0, 10.0);
 
         for (int b = 0; b < 400; ++b)
-            ProcessBlock (compressor, 0.0f, 0.0f, 24);  // silence, whole detector windows
+            ProcessBlock (compressor, 0.0f, 0.0f, 24); // silence, whole detector windows
         SCOPED_TRACE ("attack " + std::to_string (attack) + " ms, release " + std::to_string (release) + " ms");
         EXPECT_NEAR (TimeToCover (compressor, 1.0f, 0.0, full), attack + 0.5, 0.2 + 0.01 * attack);
 

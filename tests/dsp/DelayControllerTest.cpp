@@ -17,10 +17,7 @@ struct IgnoreNotifications : NotificationQueue::Visitor
 
 struct ControllerRig
 {
-    ControllerRig()
-    {
-        delay.prepare ({ 48000.0, 256, 2 });
-    }
+    ControllerRig() { delay.prepare ({ 48000.0, 256, 2 }); }
 
     void ProcessBlock()
     {

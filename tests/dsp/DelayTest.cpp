@@ -27,7 +27,10 @@ struct CycleLengthRecorder : NotificationQueue::Visitor
     std::vector<float> lengths;
 };
 
-float Db (float ratio) { return 20.0f * std::log10 (ratio); }
+float Db (float ratio)
+{
+    return 20.0f * std::log10 (ratio);
+}
 
 // The delay as the audio graph drives it: settings applied before every block.
 struct DelayRig
@@ -79,7 +82,8 @@ struct DelayRig
     // D for the current settings: length × bar (four beats at the tempo) × cycle bars × scale.
     float ExpectedDelay() const
     {
-        return settings.syncedLength * static_cast<float> (kSampleRate * 60.0 / delay.tempo * 4.0) * settings.cycleBars * settings.cycleScale;
+        return settings.syncedLength * static_cast<float> (kSampleRate * 60.0 / delay.tempo * 4.0) * settings.cycleBars
+               * settings.cycleScale;
     }
 
     int numChannels;
@@ -105,7 +109,8 @@ juce::AudioBuffer<float> SineBurst (int channels, int length, float frequency, f
     buffer.clear();
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < burstLength; ++i)
-            buffer.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / kSampleRate)));
+            buffer.setSample (c, i,
+                              amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / kSampleRate)));
     return buffer;
 }
 
@@ -182,8 +187,7 @@ TEST (Delay, EchoLevelsFollowTheFeedbackPathLoss)
 // almost vanish from the repeats, and loud repeats are squashed while quiet ones are not.
 TEST (Delay, ToneBandLimitsAndSaturatesTheRepeats)
 {
-    const auto firstEcho = [] (float tone, float frequency, float amplitude)
-    {
+    const auto firstEcho = [] (float tone, float frequency, float amplitude) {
         DelayRig rig;
         rig.settings.tone = tone;
         rig.settings.feedback = 0.0f;
@@ -248,7 +252,8 @@ TEST (Delay, StereoPatternsFollowPanLawAndWidth)
             const auto far = buffer.getMagnitude (1 - side, centre - 100, 200);
 
             EXPECT_GT (near, 0.3f) << "mode " << testCase.mode << " tap at " << time;
-            EXPECT_NEAR (far / near, 1.0f - testCase.width, 1.0e-3f) << "mode " << testCase.mode << " width " << testCase.width << " tap at " << time;
+            EXPECT_NEAR (far / near, 1.0f - testCase.width, 1.0e-3f)
+                << "mode " << testCase.mode << " width " << testCase.width << " tap at " << time;
         }
     }
 }
@@ -351,8 +356,7 @@ TEST (Delay, RemovedTapFadesThenIsRecycled)
     const auto* slot = rig.delay.FindTap (0);
     juce::AudioBuffer<float> block (2, kBlockSize);
     block.clear();
-    const auto processBlocks = [&] (int count)
-    {
+    const auto processBlocks = [&] (int count) {
         for (int i = 0; i < count; ++i)
             rig.Process (block);
     };
@@ -426,8 +430,7 @@ TEST (Delay, CycleLengthIsPostedOnlyWhenItChanges)
     juce::AudioBuffer<float> block (2, kBlockSize);
     block.clear();
 
-    const auto run = [&] (int blocks)
-    {
+    const auto run = [&] (int blocks) {
         for (int i = 0; i < blocks; ++i)
             rig.Process (block);
         rig.queue.Drain();

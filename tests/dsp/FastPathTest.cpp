@@ -223,13 +223,13 @@ void ExpectFastPathCloseOnEveryTarget (const std::vector<Case>& cases, Render&& 
     for (const auto& test : cases)
         exact.push_back (render (test, true));
 
-    ForEachSimdTarget ([&] (const std::string& target)
-    {
+    ForEachSimdTarget ([&] (const std::string& target) {
         int casesThatDiffer = 0;
         for (std::size_t c = 0; c < cases.size(); ++c)
         {
             const auto errorDb = ErrorDb (exact[c], render (cases[c], false));
-            testing::Test::RecordProperty ("error_db_" + std::to_string (++recorded), target + " case " + std::to_string (c) + ": " + std::to_string (errorDb));
+            testing::Test::RecordProperty ("error_db_" + std::to_string (++recorded),
+                                           target + " case " + std::to_string (c) + ": " + std::to_string (errorDb));
             EXPECT_LT (errorDb, -120.0) << "case " << c << " on " << target;
             casesThatDiffer += std::isfinite (errorDb) ? 1 : 0;
         }
@@ -253,39 +253,39 @@ TEST (Compressor, FastAndExactPathsAgreeWithinMinus120dB)
 
     auto input = MusicLike (300 * kBlock, 5);
     input.applyGain (4.0f);
-    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact)
-        {
-            Compressor compressor (true);
-            compressor.SetExactMath (exact);
-            compressor.prepare ({ kSampleRate, kBlock, 2 });
-            compressor.SetEnabled (true);
-            CompressorParameters parameters;
-            parameters.threshold = test.threshold;
-            parameters.ratio = test.ratio;
-            parameters.attack = test.attack;
-            parameters.release = test.release;
-            parameters.makeupGain = test.makeup;
-            parameters.mix = test.mix;
-            parameters.autoThreshold = test.autoThreshold;
+    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact) {
+        Compressor compressor (true);
+        compressor.SetExactMath (exact);
+        compressor.prepare ({ kSampleRate, kBlock, 2 });
+        compressor.SetEnabled (true);
+        CompressorParameters parameters;
+        parameters.threshold = test.threshold;
+        parameters.ratio = test.ratio;
+        parameters.attack = test.attack;
+        parameters.release = test.release;
+        parameters.makeupGain = test.makeup;
+        parameters.mix = test.mix;
+        parameters.autoThreshold = test.autoThreshold;
 
-            juce::AudioBuffer<float> out;
-            out.makeCopyOf (input);
-            for (int start = 0; start < out.getNumSamples(); start += kBlock)
-            {
-                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock); // whole blocks
-                compressor.ApplyParameters (parameters);
-                compressor.SetSideChain (block);
-                compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
-            }
-            return out;
-        });
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (input);
+        for (int start = 0; start < out.getNumSamples(); start += kBlock)
+        {
+            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock); // whole blocks
+            compressor.ApplyParameters (parameters);
+            compressor.SetSideChain (block);
+            compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        return out;
+    });
 }
 
 // Both scenes' band settings (macros at 0.5 and at 1), fading in, over three seconds.
 TEST (MultibandCompressor, FastAndExactPathsAgreeWithinMinus120dB)
 {
-    const auto band = [] (float threshold, float ratio, float attack, float release, float balance)
-    { return BandParameters { threshold, ratio, attack, release, 0.0f, balance }; };
+    const auto band = [] (float threshold, float ratio, float attack, float release, float balance) {
+        return BandParameters { threshold, ratio, attack, release, 0.0f, balance };
+    };
     MultibandCompressorParameters sunset, eden;
     sunset.low = band (-28.94f, 4.06f, 9.6f, 208.1f, 1.0f);
     sunset.mid = band (-23.4f, 3.0f, 11.3f, 317.6f, 0.5f);
@@ -296,18 +296,17 @@ TEST (MultibandCompressor, FastAndExactPathsAgreeWithinMinus120dB)
 
     auto input = MusicLike (300 * kBlock, 8);
     input.applyGain (2.0f);
-    ExpectFastPathCloseOnEveryTarget (std::vector { sunset, eden }, [&] (const MultibandCompressorParameters& settings, bool exact)
-        {
-            MultibandCompressor compressor;
-            compressor.SetExactMath (exact);
-            compressor.prepare ({ kSampleRate, kBlock, 2 });
-            compressor.ApplyParameters (settings);
-            compressor.SetEnabled (true);
-            juce::AudioBuffer<float> out;
-            out.makeCopyOf (input);
-            ProcessInBlocks (compressor, out, kBlock);
-            return out;
-        });
+    ExpectFastPathCloseOnEveryTarget (std::vector { sunset, eden }, [&] (const MultibandCompressorParameters& settings, bool exact) {
+        MultibandCompressor compressor;
+        compressor.SetExactMath (exact);
+        compressor.prepare ({ kSampleRate, kBlock, 2 });
+        compressor.ApplyParameters (settings);
+        compressor.SetEnabled (true);
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (input);
+        ProcessInBlocks (compressor, out, kBlock);
+        return out;
+    });
 }
 
 // Every delay mode with both scenes' feedback, the tone's saturation and band limits (one tone
@@ -334,39 +333,38 @@ TEST (Delay, FastAndExactPathsAgreeWithinMinus120dB)
     };
 
     const auto input = MusicLike (375 * kBlock, 9);
-    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact)
+    ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact) {
+        IgnoreNotifications visitor;
+        NotificationQueue queue (visitor);
+        Delay delay (queue);
+        delay.SetExactMath (exact);
+        delay.prepare ({ kSampleRate, kBlock, 2 });
+        DelayController controller (delay);
+        controller.SetMode (test.mode);
+        delay.tempo = 128.0f;
+        delay.SetEnabled (true);
+
+        DelayParameters parameters;
+        parameters.mode = test.mode;
+        parameters.syncedLength = 0.375f;
+        parameters.cycleBars = DelayPresets::CycleBarsForMode (test.mode);
+        parameters.cycleScale = DelayPresets::CycleScaleForMode (test.mode);
+        parameters.feedback = test.feedback;
+        parameters.wetLevel = 0.7f;
+        parameters.stereoWidth = test.width;
+
+        juce::AudioBuffer<float> out;
+        out.makeCopyOf (input);
+        for (int start = 0; start < out.getNumSamples(); start += kBlock)
         {
-            IgnoreNotifications visitor;
-            NotificationQueue queue (visitor);
-            Delay delay (queue);
-            delay.SetExactMath (exact);
-            delay.prepare ({ kSampleRate, kBlock, 2 });
-            DelayController controller (delay);
-            controller.SetMode (test.mode);
-            delay.tempo = 128.0f;
-            delay.SetEnabled (true);
-
-            DelayParameters parameters;
-            parameters.mode = test.mode;
-            parameters.syncedLength = 0.375f;
-            parameters.cycleBars = DelayPresets::CycleBarsForMode (test.mode);
-            parameters.cycleScale = DelayPresets::CycleScaleForMode (test.mode);
-            parameters.feedback = test.feedback;
-            parameters.wetLevel = 0.7f;
-            parameters.stereoWidth = test.width;
-
-            juce::AudioBuffer<float> out;
-            out.makeCopyOf (input);
-            for (int start = 0; start < out.getNumSamples(); start += kBlock)
-            {
-                parameters.tone = start < out.getNumSamples() / 2 ? test.tone : test.laterTone;
-                delay.ApplyParameters (parameters);
-                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
-                delay.process (juce::dsp::ProcessContextReplacing<float> (block));
-                queue.Drain();
-            }
-            return out;
-        });
+            parameters.tone = start < out.getNumSamples() / 2 ? test.tone : test.laterTone;
+            delay.ApplyParameters (parameters);
+            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+            delay.process (juce::dsp::ProcessContextReplacing<float> (block));
+            queue.Drain();
+        }
+        return out;
+    });
 }
 
 // The whole chain on both scenes and all four delay modes, with macros from rest to extreme.
@@ -445,13 +443,13 @@ TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWithinMinus120dB)
     for (const auto& test : kChainCases)
         exact.push_back (RenderChain (test, true, input));
 
-    ForEachSimdTarget ([&] (const std::string& target)
-    {
+    ForEachSimdTarget ([&] (const std::string& target) {
         for (std::size_t c = 0; c < std::size (kChainCases); ++c)
         {
             const auto& test = kChainCases[c];
             const auto errorDb = ErrorDb (exact[c], RenderChain (test, false, input));
-            RecordProperty ("error_db_" + std::to_string (++recorded), target + " case " + std::to_string (c) + ": " + std::to_string (errorDb));
+            RecordProperty ("error_db_" + std::to_string (++recorded),
+                            target + " case " + std::to_string (c) + ": " + std::to_string (errorDb));
             ExpectCloseButNotIdentical (errorDb, testing::Message() << target << ", scene " << test.scene << ", mode " << test.mode
                                                                     << ", macros " << test.macros);
         }
@@ -464,17 +462,16 @@ TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWithinMinus120dB)
 // switched off and on again.
 TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWhileSettingsMove)
 {
-    const std::vector<Move> moves { { 40, "main_1", 1.0f },  { 40, "main_2", 0.0f },     { 70, "d_mode", 2.0f },
-                                    { 100, "main_3", 1.0f }, { 130, "d_mode", 1.0f },    { 160, "scene_select", 1.0f },
-                                    { 190, "main_1", 0.2f }, { 190, "main_2", 1.0f },    { 220, "d_bypass", 1.0f },
-                                    { 230, "c_bypass", 1.0f }, { 250, "d_bypass", 0.0f }, { 260, "c_bypass", 0.0f },
-                                    { 280, "d_mode", 3.0f }, { 300, "scene_select", 0.0f } };
+    const std::vector<Move> moves { { 40, "main_1", 1.0f },    { 40, "main_2", 0.0f },       { 70, "d_mode", 2.0f },
+                                    { 100, "main_3", 1.0f },   { 130, "d_mode", 1.0f },      { 160, "scene_select", 1.0f },
+                                    { 190, "main_1", 0.2f },   { 190, "main_2", 1.0f },      { 220, "d_bypass", 1.0f },
+                                    { 230, "c_bypass", 1.0f }, { 250, "d_bypass", 0.0f },    { 260, "c_bypass", 0.0f },
+                                    { 280, "d_mode", 3.0f },   { 300, "scene_select", 0.0f } };
     const auto input = MusicLike (375 * kBlock, 8);
     const ChainCase start { 0, 0, 0.5f };
     const auto exact = RenderChain (start, true, input, moves);
 
-    ForEachSimdTarget ([&] (const std::string& target)
-    {
+    ForEachSimdTarget ([&] (const std::string& target) {
         const auto errorDb = ErrorDb (exact, RenderChain (start, false, input, moves));
         RecordProperty ("error_db_" + std::to_string (++recorded), target + ": " + std::to_string (errorDb));
         ExpectCloseButNotIdentical (errorDb, testing::Message() << target);
@@ -488,8 +485,9 @@ TEST (AudioGraph, EveryInstructionSetAgreesWithTheExactChainWhileSettingsMove)
 // input to fade in after a clear (the first 10 ms of every render changed then).
 TEST (AudioGraph, ExactChainRendersKeepTheirRecordedFingerprints)
 {
-    constexpr std::uint64_t kRecorded[] { 14418601126310225849ull, 11380626050877657751ull, 5128268011602765249ull, 12001585572443111468ull,
-                                         4925831709387852562ull, 7529469043787482848ull, 13964166961778008087ull, 7063632521487186273ull };
+    constexpr std::uint64_t kRecorded[] { 14418601126310225849ull, 11380626050877657751ull, 5128268011602765249ull,
+                                          12001585572443111468ull, 4925831709387852562ull,  7529469043787482848ull,
+                                          13964166961778008087ull, 7063632521487186273ull };
     static_assert (std::size (kRecorded) == std::size (kChainCases));
 
     const auto input = MusicLike (375 * kBlock, 6);

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr double kSampleRate = 1000.0;  // with rate 1 Hz, sample n of a cycle sits at phase n / 1000
+constexpr double kSampleRate = 1000.0; // with rate 1 Hz, sample n of a cycle sits at phase n / 1000
 
 std::vector<float> Render (LFO& lfo, std::size_t count, std::vector<float>* secondChannel = nullptr)
 {
@@ -105,7 +105,7 @@ TEST (LFO, PhaseWrapsIntoUnitIntervalAndKeepsTime)
         ASSERT_LT (lfo.phase, 1.0);
     }
 
-    EXPECT_EQ (wraps, 21);  // 3 s at 7.3 Hz
+    EXPECT_EQ (wraps, 21); // 3 s at 7.3 Hz
     EXPECT_NEAR (lfo.phase, std::fmod (3.0 * static_cast<double> (7.3f), 1.0), 1.0e-6);
 }
 

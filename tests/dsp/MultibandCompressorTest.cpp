@@ -48,7 +48,8 @@ juce::AudioBuffer<float> Sine (int length, float frequency, float amplitude)
     juce::AudioBuffer<float> buffer (2, length);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / kSampleRate)));
+            buffer.setSample (c, i,
+                              amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / kSampleRate)));
     return buffer;
 }
 } // namespace
@@ -106,8 +107,7 @@ TEST (MultibandCompressor, NeutralBandsGiveTheCrossoverSum)
     // so the digital response is the analogue prototype at the pre-warped frequency. Because the
     // low band skips the second crossover's phase shift the sum is not flat: it dips by almost
     // 1 dB around the low/mid crossover.
-    const auto analyticDb = [&] (double frequency)
-    {
+    const auto analyticDb = [&] (double frequency) {
         using Complex = std::complex<double>;
         const auto warp = [] (double f) { return std::tan (juce::MathConstants<double>::pi * f / kSampleRate); };
         const Complex s1 { 0.0, warp (frequency) / warp (settings.lowMidCrossover) };
@@ -156,8 +156,7 @@ TEST (MultibandCompressor, BandsCompressIndependently)
     settings.high.ratio = 4.0f;
     settings.high.stereoBalance = 0.0f;
 
-    const auto levelDb = [&] (float frequency, float amplitude)
-    {
+    const auto levelDb = [&] (float frequency, float amplitude) {
         MultibandRig rig (settings);
         auto sine = Sine (static_cast<int> (2 * kSampleRate), frequency, amplitude);
         rig.Process (sine);
@@ -165,7 +164,7 @@ TEST (MultibandCompressor, BandsCompressIndependently)
         return 20.0f * std::log10 (rms / (amplitude / std::sqrt (2.0f)));
     };
 
-    EXPECT_LT (levelDb (50.0f, 0.7f), -10.0f);   // ~27 dB over the threshold at ratio 4
+    EXPECT_LT (levelDb (50.0f, 0.7f), -10.0f);          // ~27 dB over the threshold at ratio 4
     EXPECT_NEAR (levelDb (6000.0f, 0.01f), 0.0f, 0.1f); // 40 dB under the high band's threshold
 }
 

@@ -71,8 +71,7 @@ double FindNotch (const std::vector<float>& input, const std::vector<float>& out
     juce::dsp::FFT fft (kOrder);
     juce::dsp::WindowingFunction<float> window (kSize, juce::dsp::WindowingFunction<float>::hann, false);
 
-    auto spectrum = [&] (const std::vector<float>& signal)
-    {
+    auto spectrum = [&] (const std::vector<float>& signal) {
         std::vector<float> frame (2 * kSize, 0.0f);
         std::copy (signal.begin() + static_cast<long> (start), signal.begin() + static_cast<long> (start + kSize), frame.begin());
         window.multiplyWithWindowingTable (frame.data(), kSize);
@@ -88,7 +87,7 @@ double FindNotch (const std::vector<float>& input, const std::vector<float>& out
     double bestFrequency = 0.0;
     for (auto k = static_cast<std::size_t> (lo / binWidth); k <= static_cast<std::size_t> (hi / binWidth); ++k)
     {
-        double inPower = 0.0, outPower = 0.0;  // power over five bins: a smoothed transfer estimate
+        double inPower = 0.0, outPower = 0.0; // power over five bins: a smoothed transfer estimate
         for (std::size_t j = k - 2; j <= k + 2; ++j)
         {
             inPower += static_cast<double> (in[j]) * in[j];
@@ -110,7 +109,8 @@ struct SweepCase
     float tempo;
 };
 
-class PhaserSweep : public PhaserFixture, public ::testing::WithParamInterface<SweepCase>
+class PhaserSweep : public PhaserFixture,
+                    public ::testing::WithParamInterface<SweepCase>
 {
 };
 } // namespace
@@ -124,7 +124,7 @@ TEST_P (PhaserSweep, NotchFollowsTheTempoSyncedSweep)
     phaser.tempo = sweepCase.tempo;
     const auto parameters = MakeParameters (sweepCase.direction, 1);
     const double lo = parameters.lowerFrequency, hi = parameters.upperFrequency;
-    const double rate = 2.0 * (sweepCase.tempo / 240.0) / 1.0;  // one notch: K / 2 bars per cycle
+    const double rate = 2.0 * (sweepCase.tempo / 240.0) / 1.0; // one notch: K / 2 bars per cycle
     const auto cycleSamples = static_cast<std::size_t> (kSampleRate / rate);
     const auto totalBlocks = 2 * cycleSamples / kBlockSize;
 
@@ -155,8 +155,7 @@ TEST_P (PhaserSweep, NotchFollowsTheTempoSyncedSweep)
         const auto centre = cycleSamples + static_cast<std::size_t> (phase * static_cast<double> (cycleSamples));
         const double notch = FindNotch (input, output, centre - 2048, lo, 0.5 * hi);
         SCOPED_TRACE ("cycle phase " + std::to_string (phase));
-        EXPECT_NEAR (std::log (notch / expected[centre]), 0.0, 0.08)
-            << "found " << notch << " Hz, expected " << expected[centre] << " Hz";
+        EXPECT_NEAR (std::log (notch / expected[centre]), 0.0, 0.08) << "found " << notch << " Hz, expected " << expected[centre] << " Hz";
         found.push_back (notch);
     }
 

@@ -302,8 +302,7 @@ TEST (Reverb, TransparentAtMixZeroOrFadeZero)
 // one, and both die away completely.
 TEST (Reverb, ImpulseDecaysAtBothEndsOfTheRange)
 {
-    const auto measure = [] (const ReverbParameters& settings, double seconds)
-    {
+    const auto measure = [] (const ReverbParameters& settings, double seconds) {
         ScopedReverbSeed seed (7);
         ReverbRig rig (settings);
 
@@ -362,8 +361,7 @@ TEST (Reverb, NetworkStaysStableUnderLoudInput)
 // diffusion lengths while the network's lengths follow the seed counter.
 TEST (Reverb, RandomSourcesAreReproducibleWhenSeeded)
 {
-    const auto render = []
-    {
+    const auto render = [] {
         ReverbRig rig (LongHall());
         auto buffer = Noise (8 * kBlockSize, 10);
         ProcessInBlocks (rig.reverb, buffer, kBlockSize);

@@ -31,7 +31,10 @@ float MeterSine (float frequency, float amplitude)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kBlockSize; ++i)
-                block.setSample (c, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * (b * kBlockSize + i) / kSampleRate)));
+                block.setSample (c, i,
+                                 amplitude
+                                     * static_cast<float> (
+                                         std::sin (juce::MathConstants<double>::twoPi * frequency * (b * kBlockSize + i) / kSampleRate)));
         Measure (meter, block);
     }
     return meter.GetLevel();
@@ -101,7 +104,8 @@ TEST (BiquadKernels, PairFiltersAsTheFilterDoesOnEveryTarget)
         for (const int sections : { 1, 2 })
             for (const int channels : { 2, 1 })
             {
-                SCOPED_TRACE (SimdTargets::Name (target) + ", " + std::to_string (sections) + " section(s), " + std::to_string (channels) + " channel(s)");
+                SCOPED_TRACE (SimdTargets::Name (target) + ", " + std::to_string (sections) + " section(s), " + std::to_string (channels)
+                              + " channel(s)");
                 BiquadFilter filters[2];
                 filters[0].prepare ({ kSampleRate, kBlockSize, 2 });
                 filters[1].prepare ({ kSampleRate, kBlockSize, 2 });

@@ -172,7 +172,9 @@ TEST_F (EditorAccess, TheSceneIsAComboBoxAndThePicturesAreImages)
     EXPECT_EQ (scene.getTitle(), "scene");
 
     const std::pair<juce::Component*, const char*> pictures[] = {
-        { &editor->GetTelevision(), "television" }, { &editor->GetDisc(), "scene disc" }, { &editor->GetVectorscope(), "vectorscope" },
+        { &editor->GetTelevision(), "television" },
+        { &editor->GetDisc(), "scene disc" },
+        { &editor->GetVectorscope(), "vectorscope" },
     };
     for (const auto& [component, title] : pictures)
     {

@@ -143,13 +143,13 @@ TEST (EditorControls, ButtonFramesFollowModeStateAndPress)
         int frame;
     };
     const Case cases[] = {
-        { false, false, true, false, false, 0 },  { false, false, true, false, true, 1 },
-        { false, false, false, false, true, 2 },  { false, false, false, false, false, 3 },
-        { false, false, false, true, false, 3 },  { false, false, true, true, false, 0 }, // mouse-over ignored
-        { false, true, false, false, false, 0 },  { false, true, true, false, false, 3 },
-        { false, true, false, false, true, 1 },   { true, false, false, false, false, 0 },
-        { true, false, true, true, false, 1 },    { true, false, false, true, false, 1 },
-        { true, false, true, false, true, 2 },    { true, false, false, true, true, 2 },
+        { false, false, true, false, false, 0 }, { false, false, true, false, true, 1 },
+        { false, false, false, false, true, 2 }, { false, false, false, false, false, 3 },
+        { false, false, false, true, false, 3 }, { false, false, true, true, false, 0 }, // mouse-over ignored
+        { false, true, false, false, false, 0 }, { false, true, true, false, false, 3 },
+        { false, true, false, false, true, 1 },  { true, false, false, false, false, 0 },
+        { true, false, true, true, false, 1 },   { true, false, false, true, false, 1 },
+        { true, false, true, false, true, 2 },   { true, false, false, true, true, 2 },
     };
     for (const auto& c : cases)
     {
@@ -167,8 +167,8 @@ TEST (EditorControls, BypassButtonsShowOnWhileTheirEffectRuns)
     reverbBypass.setBounds (0, 0, 71, 59);
     const auto sheet = DecodeSheet (assets_button_1_spritesheet_jpg, assets_button_1_spritesheet_jpg_size);
     const auto frameShown = [&] {
-        return WhichFrame (DrawAtFrameSize (71, 59, [&] (juce::Graphics& g) { reverbBypass.paintEntireComponent (g, false); }),
-                           sheet, 4, 71, 59);
+        return WhichFrame (DrawAtFrameSize (71, 59, [&] (juce::Graphics& g) { reverbBypass.paintEntireComponent (g, false); }), sheet, 4,
+                           71, 59);
     };
 
     SetParameter (*harness.processor, "r_bypass", 0.0f);
@@ -184,7 +184,11 @@ namespace
 /** Counts the gestures and value changes a parameter reports to its host. */
 struct ParameterSpy : juce::AudioProcessorParameter::Listener
 {
-    explicit ParameterSpy (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    explicit ParameterSpy (juce::AudioProcessorParameter& p)
+        : parameter (p)
+    {
+        parameter.addListener (this);
+    }
     ~ParameterSpy() override { parameter.removeListener (this); }
     void parameterValueChanged (int, float) override { ++changes; }
     void parameterGestureChanged (int, bool starting) override { gestures += starting ? 1 : 0; }
@@ -212,7 +216,7 @@ TEST (EditorControls, RadioGroupsFollowClicksAndHostChangesWithoutEcho)
     {
         ParameterSpy spy (mode);
         SetParameter (*harness.processor, "d_mode", 3.0f); // from the host
-        EXPECT_EQ (spy.changes, 1);                          // only the host's own change
+        EXPECT_EQ (spy.changes, 1);                        // only the host's own change
         EXPECT_EQ (spy.gestures, 0);
         EXPECT_TRUE (buttons.GetButton (11).getToggleState());
         for (int i : { 8, 9, 10 })
@@ -246,8 +250,8 @@ TEST (EditorControls, CompressionMeterMapsGainReductionToLeds)
     ImageMeterComponent meter ({}, false, true);
     meter.Configure (&level, 37, 176, 12, -15.0f, 0.0f);
 
-    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { -7.5f, 6 }, { -15.0f, 11 }, { -20.0f, 11 },
-                                            { 3.0f, 0 },  { -1.36f, 1 }, { -4.09f, 3 } };
+    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { -7.5f, 6 },  { -15.0f, 11 }, { -20.0f, 11 },
+                                            { 3.0f, 0 }, { -1.36f, 1 }, { -4.09f, 3 } };
     for (const auto& [db, frame] : cases)
     {
         level = db;
@@ -355,9 +359,15 @@ TEST (EditorControls, EveryControlCarriesItsTooltip)
     EditorHarness harness;
     auto& editor = harness.Open();
 
-    const char* const dialTips[] = { nullptr, nullptr, nullptr, "Delay length", "Width of stereo delay patterns",
+    const char* const dialTips[] = { nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     "Delay length",
+                                     "Width of stereo delay patterns",
                                      "Tape delay emulation that degrades sound quality over time",
-                                     "Absolute/relative compressor threshold and mix", "Output gain trim", "Wet delay level" };
+                                     "Absolute/relative compressor threshold and mix",
+                                     "Output gain trim",
+                                     "Wet delay level" };
     const char* const macroTips[2][3] = {
         { "Reverb spaciousness with high-frequency dynamics control", "Compressor responsiveness and strength",
           "Reverb roominess with low-frequency compensation" },
@@ -365,12 +375,23 @@ TEST (EditorControls, EveryControlCarriesItsTooltip)
           "Reverb evolution over time" },
     };
     const char* const buttonTips[] = {
-        "Reverb bypass", "Phaser bypass", "Delay bypass", "Compressor bypass", "Multiband compressor bypass",
-        "Automatically set compressor threshold using current input level", "Visualise dry input audio",
-        "Visualise processed output audio", "Simple delay", "Two-tap stereo delay",
-        "Shortened delay for making complex, off-beat rhythms", "Ping-pong stereo delay", "Synchronise delay to project BPM",
-        "8-pole phaser that sweeps upwards infinitely", "8-pole phaser that sweeps downwards infinitely",
-        "Eject current scene disc", "Reduce high-frequency content",
+        "Reverb bypass",
+        "Phaser bypass",
+        "Delay bypass",
+        "Compressor bypass",
+        "Multiband compressor bypass",
+        "Automatically set compressor threshold using current input level",
+        "Visualise dry input audio",
+        "Visualise processed output audio",
+        "Simple delay",
+        "Two-tap stereo delay",
+        "Shortened delay for making complex, off-beat rhythms",
+        "Ping-pong stereo delay",
+        "Synchronise delay to project BPM",
+        "8-pole phaser that sweeps upwards infinitely",
+        "8-pole phaser that sweeps downwards infinitely",
+        "Eject current scene disc",
+        "Reduce high-frequency content",
     };
     static_assert (std::size (buttonTips) == ToggleButtonComponent::kNumButtons);
     static_assert (std::size (dialTips) == ImageSliderComponent::kNumDials);

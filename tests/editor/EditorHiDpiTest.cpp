@@ -27,8 +27,7 @@ long long ProcessMemory (const std::string& field)
 /** The editor painted into a new image with `scale` physical pixels per logical pixel. */
 juce::Image PaintEditor (juce::Component& editor, int scale)
 {
-    juce::Image image (juce::Image::RGB, editor.getWidth() * scale, editor.getHeight() * scale, true,
-                       juce::SoftwareImageType());
+    juce::Image image (juce::Image::RGB, editor.getWidth() * scale, editor.getHeight() * scale, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
     editor.paintEntireComponent (g, false);
@@ -80,7 +79,9 @@ double DifferenceAtHalfSize (const juce::Image& image, const juce::Image& refere
             const juce::Colour quad[] = { big.getPixelColour (2 * x, 2 * y), big.getPixelColour (2 * x + 1, 2 * y),
                                           big.getPixelColour (2 * x, 2 * y + 1), big.getPixelColour (2 * x + 1, 2 * y + 1) };
             const auto r = small.getPixelColour (x, y);
-            const auto mean = [&] (auto channel) { return (channel (quad[0]) + channel (quad[1]) + channel (quad[2]) + channel (quad[3])) / 4.0; };
+            const auto mean = [&] (auto channel) {
+                return (channel (quad[0]) + channel (quad[1]) + channel (quad[2]) + channel (quad[3])) / 4.0;
+            };
             sum += std::abs (mean ([] (juce::Colour c) { return c.getRed(); }) - r.getRed())
                    + std::abs (mean ([] (juce::Colour c) { return c.getGreen(); }) - r.getGreen())
                    + std::abs (mean ([] (juce::Colour c) { return c.getBlue(); }) - r.getBlue());
@@ -150,9 +151,9 @@ TEST (EditorHiDpi, AtScaleTwoEveryKindOfPictureCopiesItsDoubleDensityFramePixelF
     EditorHarness harness;
     auto& editor = harness.Open();
     auto& dial = editor.GetDials().GetDial (0);
-    dial.setValue (dial.getMaximum()); // the last of 50 frames
+    dial.setValue (dial.getMaximum());                      // the last of 50 frames
     harness.processor->audioGraph.compressionMeter = -7.5f; // frame round (7.5 x 11 / 15) = 6
-    editor.GetDisc().frame = 45; // in the second slice of the disc sheet
+    editor.GetDisc().frame = 45;                            // in the second slice of the disc sheet
 
     struct Case
     {
@@ -165,22 +166,20 @@ TEST (EditorHiDpi, AtScaleTwoEveryKindOfPictureCopiesItsDoubleDensityFramePixelF
         juce::Image::PixelFormat format;
     };
     const Case cases[] = {
-        { "dial 0", dial, assets_dial_1_spritesheet_2x_jpg, assets_dial_1_spritesheet_2x_jpg_size, 263, 193, 49,
-          juce::Image::RGB },
+        { "dial 0", dial, assets_dial_1_spritesheet_2x_jpg, assets_dial_1_spritesheet_2x_jpg_size, 263, 193, 49, juce::Image::RGB },
         { "reverb bypass (on)", editor.GetButtons().GetButton (0), assets_button_1_spritesheet_2x_jpg,
           assets_button_1_spritesheet_2x_jpg_size, 71, 59, 0, juce::Image::RGB },
-        { "eject", editor.GetButtons().GetButton (ToggleButtonComponent::kEjectButton),
-          assets_button_17_spritesheet_2x_jpg, assets_button_17_spritesheet_2x_jpg_size, 72, 67, 0, juce::Image::RGB },
+        { "eject", editor.GetButtons().GetButton (ToggleButtonComponent::kEjectButton), assets_button_17_spritesheet_2x_jpg,
+          assets_button_17_spritesheet_2x_jpg_size, 72, 67, 0, juce::Image::RGB },
         { "compression meter", editor.GetCompressionMeter(), assets_compression_meter_spritesheet_2x_jpg,
           assets_compression_meter_spritesheet_2x_jpg_size, 37, 176, 6, juce::Image::RGB },
         { "left output meter", editor.GetLeftOutputMeter(), assets_left_output_meter_spritesheet_2x_jpg,
           assets_left_output_meter_spritesheet_2x_jpg_size, 244, 30, 0, juce::Image::RGB },
-        { "disc", editor.GetDisc(), assets_disk_spritesheet_slice2_2x_jpg, assets_disk_spritesheet_slice2_2x_jpg_size,
-          275, 594, 45 - 30, juce::Image::RGB },
-        { "background", editor.GetBackground(), assets_background_2x_jpg, assets_background_2x_jpg_size, 1920, 1080, 0,
+        { "disc", editor.GetDisc(), assets_disk_spritesheet_slice2_2x_jpg, assets_disk_spritesheet_slice2_2x_jpg_size, 275, 594, 45 - 30,
           juce::Image::RGB },
-        { "glass over the television", editor.GetScreenOverlay(), assets_screen_overlay_2x_png,
-          assets_screen_overlay_2x_png_size, 868, 513, 0, juce::Image::ARGB },
+        { "background", editor.GetBackground(), assets_background_2x_jpg, assets_background_2x_jpg_size, 1920, 1080, 0, juce::Image::RGB },
+        { "glass over the television", editor.GetScreenOverlay(), assets_screen_overlay_2x_png, assets_screen_overlay_2x_png_size, 868, 513,
+          0, juce::Image::ARGB },
     };
     for (const auto& c : cases)
     {
@@ -200,8 +199,8 @@ namespace
 /** Every picture the window draws. */
 std::vector<const SpriteSheet*> PicturesOf (AudioPluginAudioProcessorEditor& editor)
 {
-    std::vector<const SpriteSheet*> pictures { &editor.GetBackground().GetPicture(),
-                                               &editor.GetScreenOverlay().GetPicture(), &editor.GetDisc().sheet };
+    std::vector<const SpriteSheet*> pictures { &editor.GetBackground().GetPicture(), &editor.GetScreenOverlay().GetPicture(),
+                                               &editor.GetDisc().sheet };
     for (const auto& sheet : editor.GetDials().GetLookAndFeel().sheets)
         pictures.push_back (&sheet);
     for (int i = 0; i < ToggleButtonComponent::kNumButtons; ++i)
@@ -263,7 +262,7 @@ TEST (EditorHiDpi, DISABLED_MemoryPerOpenEditorAtTheLargeSize)
 
     for (const int scale : { 1, 2 })
     {
-        malloc_trim (0); // what the last editor freed goes back to the system
+        malloc_trim (0);                                // what the last editor freed goes back to the system
         std::ofstream ("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const auto closed = ProcessMemory ("VmRSS");
         auto& editor = harness.Open();
@@ -277,8 +276,8 @@ TEST (EditorHiDpi, DISABLED_MemoryPerOpenEditorAtTheLargeSize)
         long long frames = 0;
         for (const auto* picture : PicturesOf (editor))
             frames += static_cast<long long> (picture->GetPreparedBytes());
-        std::printf ("scale %d: open %.1f MB, open and painted %.1f MB (frames %.1f MB, peak %.1f MB), first paint %.0f ms\n",
-                     scale, mb (opened - closed), mb (afterPaint - closed), mb (frames), mb (peak - closed), firstPaintMs);
+        std::printf ("scale %d: open %.1f MB, open and painted %.1f MB (frames %.1f MB, peak %.1f MB), first paint %.0f ms\n", scale,
+                     mb (opened - closed), mb (afterPaint - closed), mb (frames), mb (peak - closed), firstPaintMs);
         RecordProperty ("scale_" + std::to_string (scale) + "_mb", juce::String (mb (afterPaint - closed), 1).toStdString());
         harness.Close();
     }

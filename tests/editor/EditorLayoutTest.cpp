@@ -51,19 +51,15 @@ TEST (EditorLayout, ChildrenMatchTheLayoutTableAtEverySize)
         EXPECT_EQ (editor.GetTelevision().getBounds(), size.television);
         EXPECT_EQ (editor.GetDisc().getBounds(), size.disc);
 
-        EXPECT_EQ (editor.GetTooltipStatusLabel().getBounds(),
-                   Rect (0, size.height - size.stripHeight, size.width, size.stripHeight));
+        EXPECT_EQ (editor.GetTooltipStatusLabel().getBounds(), Rect (0, size.height - size.stripHeight, size.width, size.stripHeight));
         EXPECT_EQ (editor.GetResizeHandle().getBounds(), Rect (size.width - 36, size.height - 36, 20, 20));
         EXPECT_EQ (editor.GetTooltipToggle().getBounds(), Rect (16, size.height - 36, 120, 20));
         EXPECT_EQ (editor.GetScreenOverlay().getBounds(), size.television.withZeroOrigin());
 
         const Rect whole (0, 0, size.width, size.height);
-        for (juce::Component* container : { (juce::Component*) &editor.GetBackground(),
-                                            (juce::Component*) &editor.GetDials(),
-                                            (juce::Component*) &editor.GetButtons(),
-                                            (juce::Component*) &editor.GetSceneSelector(),
-                                            (juce::Component*) &editor.GetMacroLabels(),
-                                            (juce::Component*) &editor.GetTooltipWindow() })
+        for (juce::Component* container : { (juce::Component*) &editor.GetBackground(), (juce::Component*) &editor.GetDials(),
+                                            (juce::Component*) &editor.GetButtons(), (juce::Component*) &editor.GetSceneSelector(),
+                                            (juce::Component*) &editor.GetMacroLabels(), (juce::Component*) &editor.GetTooltipWindow() })
             EXPECT_EQ (container->getBounds(), whole);
     }
 }
@@ -76,7 +72,7 @@ TEST (EditorLayout, ControlsLandOnTheirRecessesOfTheFullSizeBackground)
     // Containers laid out at the background's own 1920 x 1080: the recesses of the artwork.
     auto& dials = editor.GetDials();
     dials.setBounds (0, 0, 1920, 1080);
-    const Rect dialRects[] = { { 320, 763, 263, 192 }, { 576, 756, 249, 199 }, { 826, 757, 251, 198 },
+    const Rect dialRects[] = { { 320, 763, 263, 192 },  { 576, 756, 249, 199 },  { 826, 757, 251, 198 },
                                { 1104, 846, 110, 118 }, { 1235, 846, 103, 144 }, { 1363, 846, 101, 144 },
                                { 288, 428, 135, 118 },  { 1196, 60, 133, 138 },  { 1482, 846, 108, 144 } };
     for (int i = 0; i < 9; ++i)
@@ -84,12 +80,11 @@ TEST (EditorLayout, ControlsLandOnTheirRecessesOfTheFullSizeBackground)
 
     auto& buttons = editor.GetButtons();
     buttons.setBounds (0, 0, 1920, 1080);
-    const Rect buttonRects[] = { { 320, 630, 70, 59 },   { 390, 630, 77, 59 },   { 468, 630, 75, 59 },
-                                 { 545, 630, 76, 59 },   { 623, 630, 77, 59 },   { 314, 549, 114, 39 },
-                                 { 493, 488, 75, 55 },   { 572, 488, 75, 55 },   { 1111, 750, 72, 38 },
-                                 { 1189, 750, 70, 38 },  { 1266, 750, 71, 38 },  { 1344, 750, 71, 38 },
-                                 { 1104, 965, 111, 38 }, { 1488, 774, 92, 35 },  { 1460, 807, 119, 33 },
-                                 { 327, 116, 72, 67 },   { 310, 727, 107, 34 } };
+    const Rect buttonRects[] = { { 320, 630, 70, 59 },   { 390, 630, 77, 59 },  { 468, 630, 75, 59 },   { 545, 630, 76, 59 },
+                                 { 623, 630, 77, 59 },   { 314, 549, 114, 39 }, { 493, 488, 75, 55 },   { 572, 488, 75, 55 },
+                                 { 1111, 750, 72, 38 },  { 1189, 750, 70, 38 }, { 1266, 750, 71, 38 },  { 1344, 750, 71, 38 },
+                                 { 1104, 965, 111, 38 }, { 1488, 774, 92, 35 }, { 1460, 807, 119, 33 }, { 327, 116, 72, 67 },
+                                 { 310, 727, 107, 34 } };
     for (int i = 0; i < 17; ++i)
         EXPECT_EQ (buttons.GetButton (i).getBounds(), buttonRects[i]) << "button " << i;
 
@@ -112,8 +107,8 @@ TEST (EditorLayout, StoredWidthsOpenAtTheSnappedSize)
         int width, height;
         const char* caption;
     };
-    const Case cases[] = { { 640, 864, 486, "sm" },     { 1000, 1080, 608, "md" }, { 1920, 1348, 758, "lg" },
-                           { juce::var(), 1080, 608, "md" }, { 0, 1080, 608, "md" },   { "1348", 1348, 758, "lg" } };
+    const Case cases[] = { { 640, 864, 486, "sm" },          { 1000, 1080, 608, "md" }, { 1920, 1348, 758, "lg" },
+                           { juce::var(), 1080, 608, "md" }, { 0, 1080, 608, "md" },    { "1348", 1348, 758, "lg" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored.toString().toStdString());
@@ -134,9 +129,8 @@ TEST (EditorLayout, HostSizeRequestsSnapToTheThreeSizes)
     {
         int requestedWidth, requestedHeight, width, height;
     };
-    const Case cases[] = { { 1200, 675, 1348, 758 }, { 865, 487, 1080, 608 }, { 864, 486, 864, 486 },
-                           { 700, 394, 864, 486 },   { 1080, 608, 1080, 608 }, { 1081, 608, 1348, 758 },
-                           { 1920, 1080, 1348, 758 } };
+    const Case cases[] = { { 1200, 675, 1348, 758 }, { 865, 487, 1080, 608 },  { 864, 486, 864, 486 },   { 700, 394, 864, 486 },
+                           { 1080, 608, 1080, 608 }, { 1081, 608, 1348, 758 }, { 1920, 1080, 1348, 758 } };
     EditorHarness harness;
     auto& editor = harness.Open();
     for (const auto& c : cases)

@@ -54,8 +54,7 @@ TEST (EditorLifecycle, TimerWorkAllocatesNothingOnceRunning)
     EditorHarness harness;
     harness.processor->prepareToPlay (48000.0, 256);
     auto& editor = harness.Open();
-    const auto image = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true,
-                                    juce::SoftwareImageType());
+    const auto image = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
 
     // Warm up: the first round builds caches (glyphs, fonts).
     for (int id = 0; id < 4; ++id)
@@ -92,11 +91,9 @@ TEST (EditorLifecycle, PaintingAllocatesNothingOfItsOwn)
     const juce::Image small (juce::Image::RGB, 8, 8, true, juce::SoftwareImageType());
     const auto perImage = allocationsOf ([&] { g.drawImageAt (small, 0, 0); });
     RecordProperty ("renderer_allocations_per_image", static_cast<int> (perImage));
-    for (juce::Component* control : { (juce::Component*) &editor.GetCompressionMeter(),
-                                      (juce::Component*) &editor.GetLeftOutputMeter(),
-                                      (juce::Component*) &editor.GetRightOutputMeter(),
-                                      (juce::Component*) &editor.GetDisc(),
-                                      (juce::Component*) &editor.GetDials().GetDial (0),
-                                      (juce::Component*) &editor.GetButtons().GetButton (3) })
+    for (juce::Component* control :
+         { (juce::Component*) &editor.GetCompressionMeter(), (juce::Component*) &editor.GetLeftOutputMeter(),
+           (juce::Component*) &editor.GetRightOutputMeter(), (juce::Component*) &editor.GetDisc(),
+           (juce::Component*) &editor.GetDials().GetDial (0), (juce::Component*) &editor.GetButtons().GetButton (3) })
         EXPECT_LE (allocationsOf ([&] { control->paint (g); }), perImage);
 }

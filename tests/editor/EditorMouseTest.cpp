@@ -50,11 +50,10 @@ struct EditorMouse : ::testing::Test
         on the same display are not disturbed (presses and drags need no real pointer). */
     void Send (juce::Point<int> point, bool buttonDown)
     {
-        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(),
-                                             buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
-                                                        : juce::ModifierKeys(),
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        editor->getPeer()->handleMouseEvent (
+            juce::MouseInputSource::InputSourceType::mouse, point.toFloat(),
+            buttonDown ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     void Click (juce::Component& control)
@@ -77,10 +76,7 @@ struct EditorMouse : ::testing::Test
         DeliverPendingMessages();
     }
 
-    int IndexOf (const juce::String& id)
-    {
-        return harness.FindParameter (id).getParameterIndex();
-    }
+    int IndexOf (const juce::String& id) { return harness.FindParameter (id).getParameterIndex(); }
 
     /** One completed gesture around the change of `id`, and no gesture on any other parameter. */
     void ExpectOneGesture (const juce::String& id, const juce::String& control)

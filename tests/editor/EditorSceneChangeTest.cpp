@@ -93,8 +93,7 @@ TEST_F (SceneChange, EjectPickInsertAndLoad)
     EXPECT_TRUE (Tv().HasParametersChanged());
     EXPECT_TRUE (harness.processor->logoPlaying.load());
     EXPECT_FALSE (harness.processor->vectorscopeController.levelNormalisation);
-    EXPECT_EQ (editor->GetDials().GetDial (1).getTooltip(),
-               "Compressor sensitivity to kicks and bass with low-end width control");
+    EXPECT_EQ (editor->GetDials().GetDial (1).getTooltip(), "Compressor sensitivity to kicks and bass with low-end width control");
     EXPECT_EQ (editor->GetMacroLabels().GetLabel (1).getText(), "deep love");
 
     // Going in: frames 30 to 59, then 0, in 31 ticks; then the loading card goes.
@@ -193,8 +192,7 @@ TEST_F (SceneChange, TheChoiceCountsEvenBeforeItsNotificationReachesTheParameter
     Combo().setSelectedId (2, juce::sendNotificationAsync);
     harness.Tick (kControl);
     EXPECT_EQ (Tv().GetSceneIndex(), 1);
-    EXPECT_EQ (editor->GetDials().GetDial (1).getTooltip(),
-               "Compressor sensitivity to kicks and bass with low-end width control");
+    EXPECT_EQ (editor->GetDials().GetDial (1).getTooltip(), "Compressor sensitivity to kicks and bass with low-end width control");
 
     DeliverPendingMessages(); // the audio side follows the same choice
     EXPECT_EQ (harness.Parameter ("scene_select"), 1.0f);

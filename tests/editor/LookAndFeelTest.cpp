@@ -179,8 +179,7 @@ TEST (LookAndFeel, PopupMenuIsBlackWithADashForTheCurrentChoice)
     auto item = Transparent (200, 26);
     {
         juce::Graphics g (item);
-        look.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, true, false, true, false, "okinawa sunset", {}, nullptr,
-                                nullptr);
+        look.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, true, false, true, false, "okinawa sunset", {}, nullptr, nullptr);
     }
     int dashRows = 0;
     for (int y = 0; y < 26; ++y)

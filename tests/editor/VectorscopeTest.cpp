@@ -49,13 +49,23 @@ struct Scope
 TEST (Vectorscope, IdenticalChannelsDrawAVerticalLineOppositeAHorizontalOne)
 {
     Scope scope;
-    scope.controller.WriteBuffer (Stereo (100, [] (int i) { float v = std::sin (0.1f * i) * 0.4f; return std::pair { v, v }; }), 100);
+    scope.controller.WriteBuffer (Stereo (100,
+                                          [] (int i) {
+                                              float v = std::sin (0.1f * i) * 0.4f;
+                                              return std::pair { v, v };
+                                          }),
+                                  100);
     const auto added = scope.controller.ReadPoints();
     ASSERT_GT (added, 0);
     for (const auto& dot : NewestDots (scope.controller, added))
         EXPECT_FLOAT_EQ (dot.x, 0.0f);
 
-    scope.controller.WriteBuffer (Stereo (100, [] (int i) { float v = std::sin (0.1f * i + 0.3f) * 0.4f; return std::pair { v, -v }; }), 100);
+    scope.controller.WriteBuffer (Stereo (100,
+                                          [] (int i) {
+                                              float v = std::sin (0.1f * i + 0.3f) * 0.4f;
+                                              return std::pair { v, -v };
+                                          }),
+                                  100);
     const auto opposite = scope.controller.ReadPoints();
     ASSERT_GT (opposite, 0);
     bool anySideways = false;

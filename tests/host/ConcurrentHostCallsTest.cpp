@@ -33,7 +33,8 @@ void PumpMessages (int milliseconds)
 class AudioThread
 {
 public:
-    explicit AudioThread (AudioPluginAudioProcessor& p) : processor (p)
+    explicit AudioThread (AudioPluginAudioProcessor& p)
+        : processor (p)
     {
         processor.setPlayHead (&playHead);
         processor.prepareToPlay (48000.0, kBlock);

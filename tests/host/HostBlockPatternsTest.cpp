@@ -52,8 +52,7 @@ TEST_P (HostBlockPatterns, EverySceneModeAndMacroIsFiniteAndBounded)
             for (const float macro : { 0.0f, 0.5f, 1.0f })
             {
                 const auto& pattern = kPatterns[run++ % std::size (kPatterns)];
-                SCOPED_TRACE (testing::Message() << pattern.name << ", scene " << scene << ", delay mode " << mode
-                                                 << ", macros " << macro);
+                SCOPED_TRACE (testing::Message() << pattern.name << ", scene " << scene << ", delay mode " << mode << ", macros " << macro);
                 SetParameter (processor, "scene_select", static_cast<float> (scene));
                 SetParameter (processor, "d_mode", static_cast<float> (mode));
                 SetParameter (processor, "soft_mode", static_cast<float> (run % 2));
@@ -73,7 +72,9 @@ TEST_P (HostBlockPatterns, EverySceneModeAndMacroIsFiniteAndBounded)
                     {
                         const auto t = static_cast<double> (done + i) / sampleRate;
                         const auto sounding = done + i < music;
-                        view.setSample (0, i, sounding ? 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)) : 0.0f);
+                        view.setSample (0, i,
+                                        sounding ? 0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t))
+                                                 : 0.0f);
                         view.setSample (1, i, sounding ? 0.2f * (2.0f * random.nextFloat() - 1.0f) : 0.0f);
                     }
                     processor.processBlock (view, midi);
@@ -92,6 +93,5 @@ TEST_P (HostBlockPatterns, EverySceneModeAndMacroIsFiniteAndBounded)
             }
 }
 
-INSTANTIATE_TEST_SUITE_P (CommonRates, HostBlockPatterns,
-                          ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
+INSTANTIATE_TEST_SUITE_P (CommonRates, HostBlockPatterns, ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
                           [] (const auto& testInfo) { return std::to_string (static_cast<int> (testInfo.param)) + "Hz"; });

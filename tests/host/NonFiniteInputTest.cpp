@@ -151,10 +151,9 @@ TEST_P (NonFiniteInput, OutputStaysFiniteAndTheChainKeepsSounding)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryScenesAndDelayMode, NonFiniteInput,
-                          ::testing::Combine (::testing::Values (0, 1), ::testing::Values (0, 1, 2, 3)),
-                          [] (const auto& testInfo) {
+                          ::testing::Combine (::testing::Values (0, 1), ::testing::Values (0, 1, 2, 3)), [] (const auto& testInfo) {
                               return std::string (std::get<0> (testInfo.param) == 0 ? "OkinawaSunset" : "GardenOfEden") + "_DelayMode"
-                                   + std::to_string (std::get<1> (testInfo.param));
+                                     + std::to_string (std::get<1> (testInfo.param));
                           });
 
 // The delay and the reverb alone: after a burst fed while they were silent, an impulse still comes
@@ -168,8 +167,8 @@ TEST (NonFiniteInputRecovery, DelayStillEchoesAndReverbStillRings)
         int scene, mode;
     };
     const Case cases[] = {
-        { "delay, simple", "d_bypass", 0, 0 },  { "delay, two-tap", "d_bypass", 1, 1 },
-        { "delay, simple (early)", "d_bypass", 0, 2 }, { "delay, ping-pong", "d_bypass", 1, 3 },
+        { "delay, simple", "d_bypass", 0, 0 },          { "delay, two-tap", "d_bypass", 1, 1 },
+        { "delay, simple (early)", "d_bypass", 0, 2 },  { "delay, ping-pong", "d_bypass", 1, 3 },
         { "reverb, okinawa sunset", "r_bypass", 0, 0 }, { "reverb, garden of eden", "r_bypass", 1, 0 },
     };
 

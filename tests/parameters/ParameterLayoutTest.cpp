@@ -70,7 +70,9 @@ TEST (ParameterLayout, SixGroupsThenSixTopLevelControls)
 
     const std::pair<const char*, std::vector<const char*>> expected[] = {
         { "compressor", { "c_threshold", "c_auto_threshold", "c_bypass" } },
-        { "delay", { "d_mode", "d_bpm_sync", "d_length_synced", "d_length_unsynced", "d_stereo_width", "d_high_pass_cutoff", "d_wet_level", "d_bypass" } },
+        { "delay",
+          { "d_mode", "d_bpm_sync", "d_length_synced", "d_length_unsynced", "d_stereo_width", "d_high_pass_cutoff", "d_wet_level",
+            "d_bypass" } },
         { "multiband_compressor", { "mc_bypass" } },
         { "phaser", { "p_mode", "p_bypass" } },
         { "reverb", { "r_bypass" } },

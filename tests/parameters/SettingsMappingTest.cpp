@@ -24,12 +24,24 @@ struct Inputs
     bool autoThreshold;
 };
 
-double R (double a, double b, double x) { return a + (b - a) * x; }
-double Rs (double a, double b, double k, double x) { return x > 0.0 ? a + (b - a) * std::pow (x, 1.0 / k) : a; }
+double R (double a, double b, double x)
+{
+    return a + (b - a) * x;
+}
+double Rs (double a, double b, double k, double x)
+{
+    return x > 0.0 ? a + (b - a) * std::pow (x, 1.0 / k) : a;
+}
 
 // The delay's mode table: cycle bars and cycle scale per mode.
-double CycleBars (int mode) { return mode == 1 || mode == 3 ? 2.0 : 1.0; }
-double CycleScale (int mode) { return mode == 2 ? 0.875 : 1.0; }
+double CycleBars (int mode)
+{
+    return mode == 1 || mode == 3 ? 2.0 : 1.0;
+}
+double CycleScale (int mode)
+{
+    return mode == 2 ? 0.875 : 1.0;
+}
 
 using Actual = std::function<double (const AudioGraph&)>;
 using Expected = std::function<double (const Inputs&)>;
@@ -42,7 +54,10 @@ struct Field
     Expected garden;
 };
 
-Expected Constant (double value) { return [value] (const Inputs&) { return value; }; }
+Expected Constant (double value)
+{
+    return [value] (const Inputs&) { return value; };
+}
 
 #define CMP(f) [] (const AudioGraph& g) { return static_cast<double> (g.GetCompressorParameters().f); }
 #define DLY(f) [] (const AudioGraph& g) { return static_cast<double> (g.GetDelayParameters().f); }
@@ -172,8 +187,8 @@ TEST (SettingsMapping, EveryFieldFollowsItsTableInBothScenes)
                 const auto expected = (scene == 0 ? field.sunset : field.garden) (in);
                 const auto actual = field.actual (processor.audioGraph);
                 EXPECT_NEAR (actual, expected, 1e-5 * std::max (1.0, std::abs (expected)))
-                    << field.name << ", scene " << scene << ", P = " << in.p1 << " " << in.p2 << " " << in.p3
-                    << ", amount " << in.amount << ", delay mode " << in.delayMode;
+                    << field.name << ", scene " << scene << ", P = " << in.p1 << " " << in.p2 << " " << in.p3 << ", amount " << in.amount
+                    << ", delay mode " << in.delayMode;
             }
         }
     }

@@ -135,8 +135,8 @@ TEST (NoClicks, EffectsSwitchedBackOn)
             r.Isolate (module.bypass);
             return r.Run (TwoTones (r.Samples (2.0), rate), changes);
         };
-        ExpectNoClick (render ({ { off, module.bypass, 1.0f }, { on, module.bypass, 0.0f } }), render ({ { off, module.bypass, 1.0f } }), on,
-                       (int) (0.3 * rate), rate, std::string (module.bypass) + " back on");
+        ExpectNoClick (render ({ { off, module.bypass, 1.0f }, { on, module.bypass, 0.0f } }), render ({ { off, module.bypass, 1.0f } }),
+                       on, (int) (0.3 * rate), rate, std::string (module.bypass) + " back on");
     }
 }
 
@@ -171,8 +171,11 @@ std::vector<ChainChange> ChainChanges()
             settings.push_back ({ id, juce::String (id) == kept ? 0.0f : 1.0f });
         return settings;
     };
-    const std::pair<const char*, const char*> effects[] = { { "p_bypass", "Phaser" }, { "d_bypass", "Delay" }, { "r_bypass", "Reverb" },
-                                                            { "c_bypass", "Compressor" }, { "mc_bypass", "Multiband" } };
+    const std::pair<const char*, const char*> effects[] = { { "p_bypass", "Phaser" },
+                                                            { "d_bypass", "Delay" },
+                                                            { "r_bypass", "Reverb" },
+                                                            { "c_bypass", "Compressor" },
+                                                            { "mc_bypass", "Multiband" } };
     for (const auto& [kept, effect] : effects)
         for (const int scene : { 0, 1 })
             changes.push_back ({ std::string ("SceneTo") + (scene == 0 ? "OkinawaSunset" : "GardenOfEden") + effect + "Alone",
@@ -185,12 +188,12 @@ std::vector<ChainChange> ChainChanges()
             for (const bool ramp : { true, false })
             {
                 const auto id = macro == 1 ? "main_1" : macro == 2 ? "main_2" : "main_3";
-                changes.push_back ({ "Macro" + std::to_string (macro) + (ramp ? "Moved" : "Jumped")
-                                         + (scene == 0 ? "InOkinawaSunset" : "InGardenOfEden"),
-                                     { { "scene_select", (float) scene }, { id, 0.0f } },
-                                     id,
-                                     1.0f,
-                                     ramp });
+                changes.push_back (
+                    { "Macro" + std::to_string (macro) + (ramp ? "Moved" : "Jumped") + (scene == 0 ? "InOkinawaSunset" : "InGardenOfEden"),
+                      { { "scene_select", (float) scene }, { id, 0.0f } },
+                      id,
+                      1.0f,
+                      ramp });
             }
     return changes;
 }

@@ -63,8 +63,8 @@ TEST (RenderedControls, CompressionAmountSetsTheGainReductionOfTheStaticCurve)
         const auto out = render.Run (Sine (settle + window, rate, tone, (float) amplitude));
 
         // Output per unit input: 0.75 x 0.5 x (g x makeup + 1) + 0.25.
-        const auto ratio = std::abs (ToneAnalysis::MeasureToneResponse (out[0].data() + settle, (size_t) window, (size_t) settle, tone, rate))
-                           / amplitude;
+        const auto ratio =
+            std::abs (ToneAnalysis::MeasureToneResponse (out[0].data() + settle, (size_t) window, (size_t) settle, tone, rate)) / amplitude;
         const auto gain = ((ratio - 0.25) / 0.375 - 1.0) / makeup;
         const auto over = detectorDb - (-40.0 * amount);
         const auto expectedReduction = over > 0.0 ? over - over / 4.734 : 0.0;
@@ -114,14 +114,17 @@ TEST (RenderedControls, ToneTakesTheLowEndOutOfTheEcho)
     double previousLowDb = 1.0e9;
     for (const float tone : { 0.0f, 0.5f, 1.0f })
     {
-        const auto out = EchoOfAnImpulse (rate, { { "d_bpm_sync", 0.0f }, { "d_length_unsynced", 0.125f }, { "d_wet_level", 1.0f }, { "d_high_pass_cutoff", tone } },
-                                          0.4, impulse);
+        const auto out = EchoOfAnImpulse (
+            rate, { { "d_bpm_sync", 0.0f }, { "d_length_unsynced", 0.125f }, { "d_wet_level", 1.0f }, { "d_high_pass_cutoff", tone } }, 0.4,
+            impulse);
         const auto echo = static_cast<size_t> (0.25 * rate);
         const Biquad highPass (Biquad::Kind::highPass, 100.0 + 1200.0 * tone, 0.7, rate);
         const Biquad lowPass (Biquad::Kind::lowPass, 18000.0 - 8000.0 * tone, 0.7, rate);
         const auto s = (double) tone;
         const auto saturationGain = 0.77 * (1.0 - s) + 0.23 * s * 4.5 * s / std::pow (std::cosh (0.5 * s), 2.0);
-        const auto expectedDb = [&] (double f) { return Db (saturationGain * std::abs (highPass.Response (f, rate) * lowPass.Response (f, rate))); };
+        const auto expectedDb = [&] (double f) {
+            return Db (saturationGain * std::abs (highPass.Response (f, rate) * lowPass.Response (f, rate)));
+        };
 
         // The echo's response, per unit impulse, from 2 ms before the echo to 100 ms after it.
         const auto measuredDb = [&] (double f) { return Db (std::abs (Dtft (out[0], echo - 96, echo + 4800, f, rate)) / impulse); };
@@ -140,7 +143,8 @@ TEST (RenderedControls, StereoWidthPullsPingPongEchoesToTheCentre)
     constexpr double rate = 48000.0;
     for (const float width : { 1.0f, 0.6f, 0.2f })
     {
-        const auto out = EchoOfAnImpulse (rate, { { "d_mode", 3.0f }, { "d_bpm_sync", 0.0f }, { "d_length_unsynced", 0.125f }, { "d_stereo_width", width } }, 0.6);
+        const auto out = EchoOfAnImpulse (
+            rate, { { "d_mode", 3.0f }, { "d_bpm_sync", 0.0f }, { "d_length_unsynced", 0.125f }, { "d_stereo_width", width } }, 0.6);
         const auto echoAt = [&] (double seconds, size_t ch) {
             const auto at = static_cast<size_t> (seconds * rate);
             return std::sqrt (Energy (out[ch], at - 48, at + 4800));
@@ -235,8 +239,10 @@ TEST (RenderedControls, PhaserModeSetsTheSweepDirection)
         std::vector<double> level1, level2;
         for (auto at = start; at + window <= total; at += hop)
         {
-            level1.push_back (Db (std::abs (ToneAnalysis::MeasureToneResponse (out[0].data() + at, (size_t) window, (size_t) at, f1, rate))));
-            level2.push_back (Db (std::abs (ToneAnalysis::MeasureToneResponse (out[0].data() + at, (size_t) window, (size_t) at, f2, rate))));
+            level1.push_back (
+                Db (std::abs (ToneAnalysis::MeasureToneResponse (out[0].data() + at, (size_t) window, (size_t) at, f1, rate))));
+            level2.push_back (
+                Db (std::abs (ToneAnalysis::MeasureToneResponse (out[0].data() + at, (size_t) window, (size_t) at, f2, rate))));
         }
         const auto mean = [] (const std::vector<double>& v) { return std::accumulate (v.begin(), v.end(), 0.0) / (double) v.size(); };
         const auto m1 = mean (level1), m2 = mean (level2);
@@ -273,7 +279,8 @@ TEST (RenderedControls, SoftModeTakesEnergyAbove15kHzAtEveryRate)
                     x = 0.5f * (2.0f * random.nextFloat() - 1.0f);
             const auto out = render.Run (input);
             const auto n = input[0].size();
-            const auto measuredDb = 10.0 * std::log10 (EnergyAbove15kHz (out[0], 0, n / 10, n, rate) / EnergyAbove15kHz (input[0], 0, n / 10, n, rate));
+            const auto measuredDb =
+                10.0 * std::log10 (EnergyAbove15kHz (out[0], 0, n / 10, n, rate) / EnergyAbove15kHz (input[0], 0, n / 10, n, rate));
 
             // Expected: mean over frequency of |W H|^2 / mean of |W|^2, W the measuring filter.
             const Biquad weight (Biquad::Kind::highPass, 15000.0, 0.7071, rate), lowPass (Biquad::Kind::lowPass, 17500.0, 0.2, rate);
@@ -418,7 +425,9 @@ TEST (EveryRate, ReverbDecaySlopeFollowsTheNetworkLoopGain)
         for (auto at = render.Samples (0.6); at + window <= render.Samples (1.0); at += window)
         {
             t.push_back ((at + window / 2) / rate);
-            level.push_back (10.0 * std::log10 (Energy (out[0], (size_t) at, (size_t) (at + window)) + Energy (out[1], (size_t) at, (size_t) (at + window))));
+            level.push_back (
+                10.0
+                * std::log10 (Energy (out[0], (size_t) at, (size_t) (at + window)) + Energy (out[1], (size_t) at, (size_t) (at + window))));
             double sum = 0.0;
             for (const auto length : lengths)
                 sum += std::pow (10.0, lossDb * t.back() / length / 10.0);

@@ -204,7 +204,8 @@ TEST (State, AnUnreadableEditorPreferenceIsDroppedAndTheParametersAreKept)
             EXPECT_FLOAT_EQ (processor.parameterTree.main2->get(), 0.9f) << key << "=" << number;
             EXPECT_FLOAT_EQ (processor.parameterTree.trim->get(), -3.0f) << key << "=" << number;
             EXPECT_TRUE (processor.GetEditorPreference (key).isVoid()) << key << "=" << number;
-            EXPECT_FALSE (processor.GetEditorPreference (juce::String (key) == "editor_width" ? "tooltips_enabled" : "editor_width").isVoid())
+            EXPECT_FALSE (
+                processor.GetEditorPreference (juce::String (key) == "editor_width" ? "tooltips_enabled" : "editor_width").isVoid())
                 << "the readable preference is kept";
         }
     }

@@ -165,8 +165,8 @@ double HalfSizeDifference (const juce::Image& doubled, int k, const juce::Image&
         for (int x = 0; x < width; x += 2)
         {
             const int bx = 2 * x, by = 2 * (k * height + y);
-            const juce::Colour quad[] = { big.getPixelColour (bx, by), big.getPixelColour (bx + 1, by),
-                                          big.getPixelColour (bx, by + 1), big.getPixelColour (bx + 1, by + 1) };
+            const juce::Colour quad[] = { big.getPixelColour (bx, by), big.getPixelColour (bx + 1, by), big.getPixelColour (bx, by + 1),
+                                          big.getPixelColour (bx + 1, by + 1) };
             const auto reference = small.getPixelColour (x, j * height + y);
             const auto channel = [&] (juce::uint8 (juce::Colour::*get)() const noexcept) {
                 const double mean = ((quad[0].*get)() + (quad[1].*get)() + (quad[2].*get)() + (quad[3].*get)()) / 4.0;
@@ -353,8 +353,8 @@ TEST (Resources, LogoSoundDecodesToTheScopeFigure)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
-        std::make_unique<juce::MemoryInputStream> (assets_vectorscope_logo_wav, static_cast<size_t> (assets_vectorscope_logo_wav_size), false)));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (
+        assets_vectorscope_logo_wav, static_cast<size_t> (assets_vectorscope_logo_wav_size), false)));
     ASSERT_NE (nullptr, reader);
     EXPECT_EQ (2u, reader->numChannels);
     EXPECT_EQ (48000.0, reader->sampleRate);
@@ -437,7 +437,10 @@ TEST (Resources, SceneSetsAreCompleteAndDecode)
             for (int a = 0; a < 25; ++a)
                 for (int b = 0; b < 25; ++b)
                     for (int c = 0; c < 25; ++c)
-                        if (! folder.getChildFile (juce::String (scene.prefix) + juce::String (a) + "_" + juce::String (b) + "_" + juce::String (c) + ".jpg").existsAsFile())
+                        if (! folder
+                                  .getChildFile (juce::String (scene.prefix) + juce::String (a) + "_" + juce::String (b) + "_"
+                                                 + juce::String (c) + ".jpg")
+                                  .existsAsFile())
                             ++missing;
             EXPECT_EQ (0, missing);
             EXPECT_EQ (15625, folder.getNumberOfChildFiles (juce::File::findFiles, "*.jpg"));

@@ -7,17 +7,17 @@
 // Sanitizer runtimes bring their own allocator, which must not be bypassed; there the counting
 // comes from the runtime's allocation hook instead of replaced allocation functions.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define LUNAVERE_SANITIZED 1
+#define LUNAVERE_SANITIZED 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define LUNAVERE_SANITIZED 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LUNAVERE_SANITIZED 1
+#endif
 #endif
 
 #if LUNAVERE_SANITIZED
 // From the sanitizer runtimes' allocator interface (declared here: GCC ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
-                                                         void (*onFree) (const volatile void*));
+                                                          void (*onFree) (const volatile void*));
 #endif
 
 // Normally the executable replaces the global allocation functions with counting forwarders to

@@ -97,8 +97,7 @@ struct EditorHarness
     {
         auto& tv = editor->GetTelevision();
         const auto end = juce::Time::getMillisecondCounter() + 60000u;
-        while (tv.GetRenderer().GetNumFramesRendered() == 0 && ! tv.IsShowingFallback()
-               && juce::Time::getMillisecondCounter() < end)
+        while (tv.GetRenderer().GetNumFramesRendered() == 0 && ! tv.IsShowingFallback() && juce::Time::getMillisecondCounter() < end)
             if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
     }
@@ -134,7 +133,8 @@ private:
             return;
         const auto* display = std::getenv ("DISPLAY");
         const auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("lunavere-tests-display" + juce::String (display != nullptr ? display : "").replaceCharacter (':', '-') + ".lock");
+                              .getChildFile ("lunavere-tests-display"
+                                             + juce::String (display != nullptr ? display : "").replaceCharacter (':', '-') + ".lock");
         DisplayLock() = ::open (path.getFullPathName().toRawUTF8(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
         if (DisplayLock() >= 0)
             ::flock (DisplayLock(), LOCK_EX);

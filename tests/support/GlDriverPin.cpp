@@ -6,14 +6,14 @@
 #include <link.h>
 
 #if defined(__SANITIZE_ADDRESS__)
- #define LUNAVERE_LEAK_CHECKED 1
+#define LUNAVERE_LEAK_CHECKED 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define LUNAVERE_LEAK_CHECKED 1
- #endif
+#if __has_feature(address_sanitizer)
+#define LUNAVERE_LEAK_CHECKED 1
+#endif
 #endif
 #ifndef LUNAVERE_LEAK_CHECKED
- #define LUNAVERE_LEAK_CHECKED 0
+#define LUNAVERE_LEAK_CHECKED 0
 #endif
 
 void PinLoadedGlDrivers()
@@ -47,8 +47,7 @@ void LoadAndPinGlDriverForLeakChecks()
         const auto defaultScreen = reinterpret_cast<int (*) (Display*)> (dlsym (x11, "XDefaultScreen"));
         const auto xFree = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XFree"));
         const auto getFBConfigs = reinterpret_cast<void** (*) (Display*, int, int*)> (dlsym (glx, "glXGetFBConfigs"));
-        if (openDisplay != nullptr && closeDisplay != nullptr && defaultScreen != nullptr && xFree != nullptr
-            && getFBConfigs != nullptr)
+        if (openDisplay != nullptr && closeDisplay != nullptr && defaultScreen != nullptr && xFree != nullptr && getFBConfigs != nullptr)
         {
             if (auto* display = openDisplay (nullptr))
             {

@@ -40,7 +40,8 @@ class Render
 {
 public:
     explicit Render (double rate, std::initializer_list<Setting> settings = {}, int block = 512)
-        : sampleRate (rate), blockSize (block)
+        : sampleRate (rate),
+          blockSize (block)
     {
         ReverbRandom::SetSeed (1234); // the reverb draws its matrix and lengths from here
         processor = std::make_unique<AudioPluginAudioProcessor>();

@@ -18,7 +18,7 @@ struct PinGlDriversAfterEachTest final : testing::EmptyTestEventListener
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    CreateWindowManagerAtoms(); // before anything opens the display: windows under a bare Xvfb
+    CreateWindowManagerAtoms();        // before anything opens the display: windows under a bare Xvfb
     LoadAndPinGlDriverForLeakChecks(); // before the first TV's probe can load and unload it
     juce::ScopedJuceInitialiser_GUI juce;
     testing::UnitTest::GetInstance()->listeners().Append (new PinGlDriversAfterEachTest); // owned by gtest

@@ -19,8 +19,8 @@ inline float SineSample (double frequency, double sampleRate, std::size_t n)
 // Complex gain of a system driven by the unit sine above, measured on `count` output samples
 // starting at absolute index `first`: |result| is the gain, arg(result) the phase shift. Exact for a
 // steady tone when the window holds a whole number of cycles.
-inline std::complex<double> MeasureToneResponse (const float* output, std::size_t count, std::size_t first,
-                                                 double frequency, double sampleRate)
+inline std::complex<double> MeasureToneResponse (const float* output, std::size_t count, std::size_t first, double frequency,
+                                                 double sampleRate)
 {
     double inPhase = 0.0;
     double quadrature = 0.0;

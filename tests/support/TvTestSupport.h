@@ -108,7 +108,10 @@ public:
         window.removeFromDesktop();
     }
 
-    bool WaitForContext() { return PumpTvMessagesUntil ([this] { return tv.HasContext(); }); }
+    bool WaitForContext()
+    {
+        return PumpTvMessagesUntil ([this] { return tv.HasContext(); });
+    }
 
     /** Draws one frame through the renderer into the float frame buffer and reads it back. */
     FloatPicture Render()
@@ -127,7 +130,8 @@ private:
         tv.newOpenGLContextCreated();
         glGenTextures (1, &colourTexture);
         glBindTexture (GL_TEXTURE_2D, colourTexture);
-        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA32F, DistortedTvRenderer::kFrameWidth, DistortedTvRenderer::kFrameHeight, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexImage2D (GL_TEXTURE_2D, 0, GL_RGBA32F, DistortedTvRenderer::kFrameWidth, DistortedTvRenderer::kFrameHeight, 0, GL_RGBA,
+                      GL_FLOAT, nullptr);
         glGenFramebuffers (1, &frameBuffer);
         glBindFramebuffer (GL_FRAMEBUFFER, frameBuffer);
         glFramebufferTexture2D (GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
@@ -176,7 +180,8 @@ inline float DriveMeterLevel (TvMetering& metering, float amplitude)
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < kBlock; ++i)
-                buffer.setSample (ch, i, amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 40.0f * static_cast<float> (i) / 48000.0f));
+                buffer.setSample (ch, i,
+                                  amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * 40.0f * static_cast<float> (i) / 48000.0f));
         juce::dsp::AudioBlock<float> block (buffer);
         metering.process (juce::dsp::ProcessContextReplacing<float> (block));
     }

@@ -85,7 +85,9 @@ TEST (PictureFiles, TheScenePaintingStopsWithTheNameOfAPictureItCannotWrite)
     // A folder where the picture's temporary file would go: the picture cannot be opened.
     const auto blocker = folder.getChildFile ("pool_0_0_0.jpg.tmp");
     ASSERT_TRUE (blocker.createDirectory());
-    const juce::StringArray command { LUNAVERE_SCENES_BINARY, root.getFullPathName(), "--scene", "pool", "--only", "0,0,0", "--threads", "1" };
+    const juce::StringArray command {
+        LUNAVERE_SCENES_BINARY, root.getFullPathName(), "--scene", "pool", "--only", "0,0,0", "--threads", "1"
+    };
 
     const auto failed = RunChild (command);
     EXPECT_NE (0, failed.exitCode) << failed.output;

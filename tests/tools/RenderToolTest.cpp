@@ -30,7 +30,8 @@ protected:
         juce::AudioBuffer<float> buffer (channels, static_cast<int> (seconds * 48000.0));
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / 48000.0)));
+                buffer.setSample (ch, i,
+                                  amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / 48000.0)));
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, (unsigned) channels, 32, {}, 0));
@@ -107,13 +108,29 @@ TEST_F (RenderTool, SavedStateRestoresEveryValue)
     const auto second = directory.getChildFile ("second.state");
     const auto out = directory.getChildFile ("out.wav").getFullPathName();
 
-    auto run = Render ({ "--set", "d_mode=Ping-Pong", "--set", "scene_select=garden of eden", "--set", "trim=-4.5",
-                         "--set", "main_2=0.8", "--set", "d_bpm_sync=false", "--set", "d_length_synced=0.375",
-                         "--set", "v_processing_parameter=0", "--save-state", first.getFullPathName(),
-                         "--tail", "0", input.getFullPathName(), out });
+    auto run = Render ({ "--set",
+                         "d_mode=Ping-Pong",
+                         "--set",
+                         "scene_select=garden of eden",
+                         "--set",
+                         "trim=-4.5",
+                         "--set",
+                         "main_2=0.8",
+                         "--set",
+                         "d_bpm_sync=false",
+                         "--set",
+                         "d_length_synced=0.375",
+                         "--set",
+                         "v_processing_parameter=0",
+                         "--save-state",
+                         first.getFullPathName(),
+                         "--tail",
+                         "0",
+                         input.getFullPathName(),
+                         out });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    run = Render ({ "--state", first.getFullPathName(), "--save-state", second.getFullPathName(), "--tail", "0",
-                    input.getFullPathName(), out });
+    run = Render (
+        { "--state", first.getFullPathName(), "--save-state", second.getFullPathName(), "--tail", "0", input.getFullPathName(), out });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::MemoryBlock a, b;
@@ -157,7 +174,9 @@ TEST_F (RenderTool, RefusesBadArgumentsAndBadInputWithoutLeavingFiles)
         { { "--state", garbageState.getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "not a Lunavere state" },
         { { "--state", emptyState.getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "not a Lunavere state" },
         { { "--state", directory.getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "cannot read state" },
-        { { "--state", directory.getChildFile ("missing.state").getFullPathName(), input.getFullPathName(), out.getFullPathName() }, 1, "cannot read state" },
+        { { "--state", directory.getChildFile ("missing.state").getFullPathName(), input.getFullPathName(), out.getFullPathName() },
+          1,
+          "cannot read state" },
     };
     for (const auto& c : cases)
     {

@@ -45,7 +45,7 @@ TEST (ResourcesSearch, InstallPrefixIsReadFromTheInstalledBinaryPath)
         { juce::String ("/usr/local/lib/lv2/") + kLv2, "/usr/local" },
         { "/usr/bin/Lunavere", "/usr" },
         { juce::String ("/opt/audio/lib64/vst3/") + kVst3, "/opt/audio" },
-        { juce::String ("/usr/lib/x86_64-linux-gnu/lv2/") + kLv2, "/usr" },  // multiarch folder
+        { juce::String ("/usr/lib/x86_64-linux-gnu/lv2/") + kLv2, "/usr" }, // multiarch folder
         { "/home/u/.local/bin/Lunavere", "/home/u/.local" },
         { juce::String ("/home/u/.vst3/") + kVst3, "" },
         { juce::String ("/home/u/.lv2/") + kLv2, "" },
@@ -114,8 +114,7 @@ TEST (ResourcesSearch, FirstFolderHoldingBothSceneSetsIsUsed)
     const auto bundleResources = module.getParentDirectory().getSiblingFile ("Resources");
     ASSERT_TRUE (bundleResources.getChildFile ("moduleinfo.json").create()); // always in a VST3 bundle
     const ResourcesEnvironment environment { root.getChildFile ("home").getFullPathName(), "",
-                                             root.getChildFile ("a").getFullPathName() + ":"
-                                                 + root.getChildFile ("b").getFullPathName() };
+                                             root.getChildFile ("a").getFullPathName() + ":" + root.getChildFile ("b").getFullPathName() };
 
     const std::pair<const char*, juce::File> places[] = {
         { "bundle", bundleResources },
@@ -124,8 +123,7 @@ TEST (ResourcesSearch, FirstFolderHoldingBothSceneSetsIsUsed)
         { "a", root.getChildFile ("a/lunavere") },
         { "b", root.getChildFile ("b/lunavere") },
     };
-    const auto place = [&places] (const juce::String& name)
-    {
+    const auto place = [&places] (const juce::String& name) {
         for (const auto& [key, folder] : places)
             if (name == key)
                 return folder;

@@ -173,8 +173,7 @@ TEST_F (TvPictureEffect, ScanlinesMakeAbout64DarkLightCyclesOfAmplitude0026)
         r = r / (kW * static_cast<double> (std::size (kTimes))) - mean / (kW * static_cast<double> (std::size (kTimes)));
 
     // Amplitude of the row profile at `cycles` per picture height (v runs 0 at the bottom to 1).
-    const auto amplitudeAt = [&rows] (double cycles, double* sinePart = nullptr)
-    {
+    const auto amplitudeAt = [&rows] (double cycles, double* sinePart = nullptr) {
         double s = 0.0, c = 0.0;
         for (int y = 0; y < kH; ++y)
         {
@@ -237,7 +236,8 @@ TEST_F (TvPictureEffect, MeterLevelShakesLinesSidewaysButLeavesStaticAndScanline
 TEST_F (TvPictureEffect, PictureIsUprightAndEdgesAreClampedNotWrapped)
 {
     // Top half red, bottom half blue.
-    const auto upright = Draw (MakePicture (288, 162, [] (int, int y) { return y < 81 ? juce::Colours::red : juce::Colours::blue; }), kTimes[2]);
+    const auto upright = Draw (MakePicture (288, 162, [] (int, int y) { return y < 81 ? juce::Colours::red : juce::Colours::blue; }),
+                               kTimes[2]);
     for (int y = 10; y < 200; y += 19)
     {
         EXPECT_GT (upright.At (kW / 2, y, 0), 0.6f) << "row " << y;

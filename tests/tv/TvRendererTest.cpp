@@ -67,9 +67,9 @@ struct TvWindow
 
 juce::Image Quadrants()
 {
-    return MakePicture (288, 162, [] (int x, int y)
-                        { return x < 144 ? (y < 81 ? juce::Colours::red : juce::Colours::lime)
-                                         : (y < 81 ? juce::Colours::blue : juce::Colours::white); });
+    return MakePicture (288, 162, [] (int x, int y) {
+        return x < 144 ? (y < 81 ? juce::Colours::red : juce::Colours::lime) : (y < 81 ? juce::Colours::blue : juce::Colours::white);
+    });
 }
 
 // The component's own painting shows the quadrant picture stretched over its bounds.
@@ -144,11 +144,13 @@ TEST_F (TvRenderer, HidingAndShowingMakesANewContextThatCompilesAgain)
     // The moment between a new context and its first build is not a failure: no painted
     // picture flickers in. (Replayed on the render thread, where the framework calls these.)
     bool fallbackInBetween = true;
-    w.tv.GetOpenGLContext().executeOnGLThread ([&] (juce::OpenGLContext&) {
-        r.openGLContextClosing();
-        r.newOpenGLContextCreated();
-        fallbackInBetween = w.tv.IsShowingFallback();
-    }, true);
+    w.tv.GetOpenGLContext().executeOnGLThread (
+        [&] (juce::OpenGLContext&) {
+            r.openGLContextClosing();
+            r.newOpenGLContextCreated();
+            fallbackInBetween = w.tv.IsShowingFallback();
+        },
+        true);
     EXPECT_FALSE (fallbackInBetween);
     ASSERT_TRUE (PumpTvMessagesUntil ([&r] { return r.GetNumProgramBuilds() == 3 && r.IsProgramLinked(); }));
     EXPECT_FALSE (w.tv.IsShowingFallback());

@@ -52,7 +52,11 @@ juce::Image Tagged (int tag)
 class GateJob : public juce::ThreadPoolJob
 {
 public:
-    explicit GateJob (juce::WaitableEvent& e) : juce::ThreadPoolJob ("gate"), open (e) {}
+    explicit GateJob (juce::WaitableEvent& e)
+        : juce::ThreadPoolJob ("gate"),
+          open (e)
+    {
+    }
     JobStatus runJob() override
     {
         started.signal();
@@ -258,7 +262,6 @@ TEST_F (TvSceneLoading, TheJobThatFinishesLastWins)
     EXPECT_EQ (later.runJob(), juce::ThreadPoolJob::jobHasFinished);
     EXPECT_EQ (earlier.runJob(), juce::ThreadPoolJob::jobHasFinished);
     EXPECT_EQ (renderer.GetSceneImageCopy().getBounds(), Tagged (1).getBounds());
-
 }
 
 TEST_F (TvSceneLoading, NoPictureIsRequestedWhileTheDiscIsOut)
@@ -335,9 +338,9 @@ TEST_F (TvSceneLoading, FrameShowsCardsOverTheLastPictureAndScenesStretchedOverT
     ExpectShowsCard (frame, Card::loading);
 
     // Loading over a scene picture: the card wins while the flag is set.
-    const auto quadrants = MakePicture (288, 162, [] (int x, int y)
-                                        { return x < 144 ? (y < 81 ? juce::Colours::red : juce::Colours::lime)
-                                                         : (y < 81 ? juce::Colours::blue : juce::Colours::white); });
+    const auto quadrants = MakePicture (288, 162, [] (int x, int y) {
+        return x < 144 ? (y < 81 ? juce::Colours::red : juce::Colours::lime) : (y < 81 ? juce::Colours::blue : juce::Colours::white);
+    });
     renderer.InstallSceneImage (quadrants);
     renderer.ComposeFrame();
     ExpectShowsCard (renderer.GetFrameImageCopy(), Card::loading);
@@ -351,9 +354,9 @@ TEST_F (TvSceneLoading, FrameShowsCardsOverTheLastPictureAndScenesStretchedOverT
         int x, y;
         juce::Colour expected;
     };
-    for (const auto& p : { Probe { 10, 10, juce::Colours::red }, Probe { 420, 230, juce::Colours::red },
-                           Probe { 10, 480, juce::Colours::lime }, Probe { 860, 10, juce::Colours::blue },
-                           Probe { 860, 480, juce::Colours::white }, Probe { 445, 250, juce::Colours::white } })
+    for (const auto& p :
+         { Probe { 10, 10, juce::Colours::red }, Probe { 420, 230, juce::Colours::red }, Probe { 10, 480, juce::Colours::lime },
+           Probe { 860, 10, juce::Colours::blue }, Probe { 860, 480, juce::Colours::white }, Probe { 445, 250, juce::Colours::white } })
         EXPECT_EQ (frame.getPixelAt (p.x, p.y), p.expected) << p.x << ", " << p.y;
 }
 
@@ -426,8 +429,8 @@ TEST (TvTime, TimeUniformRunsInSecondsAndWrapsEvery1000Seconds)
         double milliseconds;
         float seconds;
     };
-    const Case cases[] = { { 0.0, 0.0f }, { 1500.0, 1.5f }, { 999999.0, 999.999f }, { 1000000.0, 0.0f },
-                           { 1000250.0, 0.25f }, { 3.6e9 + 42000.0, 42.0f } };
+    const Case cases[] = { { 0.0, 0.0f },       { 1500.0, 1.5f },     { 999999.0, 999.999f },
+                           { 1000000.0, 0.0f }, { 1000250.0, 0.25f }, { 3.6e9 + 42000.0, 42.0f } };
     for (const auto& c : cases)
         EXPECT_NEAR (DistortedTvRenderer::TimeUniformFor (c.milliseconds), c.seconds, 1e-3f) << c.milliseconds;
 }

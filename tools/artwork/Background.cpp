@@ -25,20 +25,25 @@ void logo (Image& bg, float x, float baseline)
     Surface s { bg };
     const float sunR = 34, scx = x + 36, scy = baseline - 30;
     int mx, my;
-    const Mask g = softMask (scx - sunR, scy - sunR, scx + sunR, scy + sunR, 26, 16, [&] (float px, float py) { return sdCircle (px, py, scx, scy, sunR); }, mx, my);
+    const Mask g = softMask (
+        scx - sunR, scy - sunR, scx + sunR, scy + sunR, 26, 16, [&] (float px, float py) { return sdCircle (px, py, scx, scy, sunR); }, mx,
+        my);
     s.glow (g, mx, my, kSunset[2], 0.22f);
-    s.shade (scx - sunR - 2, scy - sunR - 2, scx + sunR + 2, scy + sunR + 2, [&] (float px, float py) {
-        const float d = sdCircle (px, py, scx, scy, sunR);
-        const float v = (py - (scy - sunR)) / (2 * sunR);
-        float c = cover (d);
-        if (v > 0.45f)
-        {
-            const float band = std::fmod ((v - 0.45f) * 2 * sunR, 9.0f);
-            const float gapW = 1.0f + (v - 0.45f) * 9.0f;
-            c *= cover (gapW * 0.5f - std::fabs (band - 4.5f)) < 0.5f ? 1.0f : 1.0f - cover (gapW * 0.5f - std::fabs (band - 4.5f));
-        }
-        return ramp (sunsetRamp(), v).withAlpha (c);
-    }, 3);
+    s.shade (
+        scx - sunR - 2, scy - sunR - 2, scx + sunR + 2, scy + sunR + 2,
+        [&] (float px, float py) {
+            const float d = sdCircle (px, py, scx, scy, sunR);
+            const float v = (py - (scy - sunR)) / (2 * sunR);
+            float c = cover (d);
+            if (v > 0.45f)
+            {
+                const float band = std::fmod ((v - 0.45f) * 2 * sunR, 9.0f);
+                const float gapW = 1.0f + (v - 0.45f) * 9.0f;
+                c *= cover (gapW * 0.5f - std::fabs (band - 4.5f)) < 0.5f ? 1.0f : 1.0f - cover (gapW * 0.5f - std::fabs (band - 4.5f));
+            }
+            return ramp (sunsetRamp(), v).withAlpha (c);
+        },
+        3);
 
     // The word.
     const TextLine line = renderText (*fonts.bold, "Lunavere", 66, 2.0f);
@@ -70,8 +75,10 @@ Image renderBackground()
     s.shade (0, 0, 1920, 46, [&] (float x, float y) {
         Col c = aluminium (x, y);
         c = c * (1.02f - 0.1f * y / 46);
-        if (y > 43) c = c * 0.55f;
-        if (y < 1.5f) c = c * 1.1f;
+        if (y > 43)
+            c = c * 0.55f;
+        if (y < 1.5f)
+            c = c * 1.1f;
         return c;
     });
     s.shade (0, 46, 1920, 52, [&] (float, float y) {
@@ -80,12 +87,12 @@ Image renderBackground()
     });
 
     // Plates.
-    plate (s, 4, 60, 294, 1016, 12, kPlate);                 // drive and left speaker
-    plate (s, 302, 60, 716, 700, 12, kPlate);                // scene, compressor, scope, switches
-    plate (s, 302, 708, 1090, 1016, 12, kPlate);             // macro deck
-    plate (s, 722, 60, 1606, 710, 12, kPlateLight * 0.88f);  // logo, trim, meters, television
-    plate (s, 1098, 718, 1606, 1016, 12, kPlate);            // delay and phaser
-    plate (s, 1614, 60, 1916, 1016, 12, kPlate);             // right speaker
+    plate (s, 4, 60, 294, 1016, 12, kPlate);                // drive and left speaker
+    plate (s, 302, 60, 716, 700, 12, kPlate);               // scene, compressor, scope, switches
+    plate (s, 302, 708, 1090, 1016, 12, kPlate);            // macro deck
+    plate (s, 722, 60, 1606, 710, 12, kPlateLight * 0.88f); // logo, trim, meters, television
+    plate (s, 1098, 718, 1606, 1016, 12, kPlate);           // delay and phaser
+    plate (s, 1614, 60, 1916, 1016, 12, kPlate);            // right speaker
 
     // clang-format off
     for (auto [x, y] : std::vector<std::pair<float, float>> { { 18, 74 }, { 280, 74 }, { 18, 1002 }, { 280, 1002 }, { 316, 74 }, { 702, 74 },
@@ -100,9 +107,12 @@ Image renderBackground()
     s.shade (0, 1020, 1920, 1080, [&] (float x, float y) {
         Col c = aluminium (x, y);
         c = c * (0.98f - 0.08f * (y - 1020) / 60);
-        if (y < 1021.5f) c = c * 0.45f;
-        else if (y < 1023.0f) c = c * 1.12f;
-        if (y > 1077) c = c * 0.6f;
+        if (y < 1021.5f)
+            c = c * 0.45f;
+        else if (y < 1023.0f)
+            c = c * 1.12f;
+        if (y > 1077)
+            c = c * 0.6f;
         return c;
     });
 
@@ -138,27 +148,29 @@ Image renderBackground()
     const PixelRect vs = designRect (kVectorscope);
     label (bg, "stereo scope", (float) vs.x + vs.w * 0.5f, 222, Align::centre, 14);
     well (s, (float) vs.x - 5, (float) vs.y - 5, (float) (vs.x + vs.w) + 5, (float) (vs.y + vs.h) + 5, 12, 1.4f, hex (0xff0a0f0d));
-    s.shade ((float) vs.x, (float) vs.y, (float) (vs.x + vs.w), (float) (vs.y + vs.h), [&] (float x, float y) {
-        const float cx = (float) vs.x + vs.w * 0.5f, cy = (float) vs.y + vs.h * 0.5f;
-        const float d = sdRoundRect (x, y, (float) vs.x, (float) vs.y, (float) (vs.x + vs.w), (float) (vs.y + vs.h), 9);
-        const float c = cover (d);
-        const float u = (x - cx) / (vs.w * 0.5f), v = (y - cy) / (vs.h * 0.5f);
-        Col col = hex (0xff0f1915) * (1.15f - 0.35f * (u * u + v * v) * 0.5f);
-        // Graticule: centre cross, diagonals (left / right channel axes), rings.
-        float line = 0;
-        line = std::max (line, 0.55f * cover (std::fabs (x - cx) - 0.5f));
-        line = std::max (line, 0.55f * cover (std::fabs (y - cy) - 0.5f));
-        const float diag1 = std::fabs ((x - cx) * 0.6f - (y - cy)) / std::hypot (0.6f, 1.0f);
-        const float diag2 = std::fabs ((x - cx) * 0.6f + (y - cy)) / std::hypot (0.6f, 1.0f);
-        line = std::max (line, 0.3f * cover (diag1 - 0.4f) * (std::fmod (x, 6.0f) < 3 ? 1.0f : 0.0f));
-        line = std::max (line, 0.3f * cover (diag2 - 0.4f) * (std::fmod (x, 6.0f) < 3 ? 1.0f : 0.0f));
-        for (float rr : { 0.33f, 0.66f })
-            line = std::max (line, 0.25f * cover (std::fabs (std::hypot (x - cx, (y - cy) * 1.27f) - rr * vs.w * 0.5f) - 0.5f));
-        col = lerp (col, kTeal * 0.55f, line);
-        // Glass sheen.
-        col = col * (1.0f + 0.12f * clamp01 (1.0f - std::hypot (u + 0.5f, v + 0.7f)));
-        return col.withAlpha (c);
-    }, 2);
+    s.shade ((float) vs.x, (float) vs.y, (float) (vs.x + vs.w), (float) (vs.y + vs.h),
+             [&] (float x, float y) {
+                 const float cx = (float) vs.x + vs.w * 0.5f, cy = (float) vs.y + vs.h * 0.5f;
+                 const float d = sdRoundRect (x, y, (float) vs.x, (float) vs.y, (float) (vs.x + vs.w), (float) (vs.y + vs.h), 9);
+                 const float c = cover (d);
+                 const float u = (x - cx) / (vs.w * 0.5f), v = (y - cy) / (vs.h * 0.5f);
+                 Col col = hex (0xff0f1915) * (1.15f - 0.35f * (u * u + v * v) * 0.5f);
+                 // Graticule: centre cross, diagonals (left / right channel axes), rings.
+                 float line = 0;
+                 line = std::max (line, 0.55f * cover (std::fabs (x - cx) - 0.5f));
+                 line = std::max (line, 0.55f * cover (std::fabs (y - cy) - 0.5f));
+                 const float diag1 = std::fabs ((x - cx) * 0.6f - (y - cy)) / std::hypot (0.6f, 1.0f);
+                 const float diag2 = std::fabs ((x - cx) * 0.6f + (y - cy)) / std::hypot (0.6f, 1.0f);
+                 line = std::max (line, 0.3f * cover (diag1 - 0.4f) * (std::fmod (x, 6.0f) < 3 ? 1.0f : 0.0f));
+                 line = std::max (line, 0.3f * cover (diag2 - 0.4f) * (std::fmod (x, 6.0f) < 3 ? 1.0f : 0.0f));
+                 for (float rr : { 0.33f, 0.66f })
+                     line = std::max (line, 0.25f * cover (std::fabs (std::hypot (x - cx, (y - cy) * 1.27f) - rr * vs.w * 0.5f) - 0.5f));
+                 col = lerp (col, kTeal * 0.55f, line);
+                 // Glass sheen.
+                 col = col * (1.0f + 0.12f * clamp01 (1.0f - std::hypot (u + 0.5f, v + 0.7f)));
+                 return col.withAlpha (c);
+             },
+             2);
     {
         const float lx = (float) vs.x + 9, rx = (float) (vs.x + vs.w) - 9, ty = (float) vs.y + 16;
         drawText (bg, *fonts.semibold, "L", 11, lx + 6, ty, Align::left, kTeal * 0.8f);
@@ -170,7 +182,8 @@ Image renderBackground()
     // Wells for every button.
     for (const auto& c : controls())
     {
-        if (c.kind != Kind::button) continue;
+        if (c.kind != Kind::button)
+            continue;
         const PixelRect r = designRect (c.name);
         well (s, (float) r.x + 2, (float) r.y + 2, (float) (r.x + r.w) - 2, (float) (r.y + r.h) - 2, 8, 0.9f, hex (0xff111416));
     }
@@ -214,7 +227,8 @@ Image renderBackground()
     s.shade ((float) tv.x, (float) tv.y, (float) (tv.x + tv.w), (float) (tv.y + tv.h), [&] (float x, float y) {
         const float u = (x - tv.x) / tv.w - 0.5f, v = (y - tv.y) / tv.h - 0.5f;
         const float k = 0.10f - 0.08f * (u * u + v * v);
-        return Col { k * 0.8f, k, k * 0.95f, cover (sdRoundRect (x, y, (float) tv.x, (float) tv.y, (float) (tv.x + tv.w), (float) (tv.y + tv.h), 18)) };
+        return Col { k * 0.8f, k, k * 0.95f,
+                     cover (sdRoundRect (x, y, (float) tv.x, (float) tv.y, (float) (tv.x + tv.w), (float) (tv.y + tv.h), 18)) };
     });
     const PixelRect lm = designRect ("left"), rm = designRect ("right");
     well (s, (float) lm.x - 3, (float) lm.y - 3, (float) (lm.x + lm.w) + 3, (float) (rm.y + rm.h) + 3, 6, 1.0f, hex (0xff0c0d0f));
@@ -245,12 +259,17 @@ Image renderBackground()
     {
         const float lx = 1765, ly = 108;
         int mx, my;
-        const Mask gl = softMask (lx - 7, ly - 7, lx + 7, ly + 7, 16, 8, [&] (float x, float y) { return sdCircle (x, y, lx, ly, 6); }, mx, my);
+        const Mask gl = softMask (
+            lx - 7, ly - 7, lx + 7, ly + 7, 16, 8, [&] (float x, float y) { return sdCircle (x, y, lx, ly, 6); }, mx, my);
         well (s, lx - 10, ly - 10, lx + 10, ly + 10, 10, 1.0f);
         s.glow (gl, mx, my, kAmber, 0.55f);
-        s.shade (lx - 8, ly - 8, lx + 8, ly + 8, [&] (float x, float y) {
-            return lerp (Col { 1, 0.97f, 0.85f, 1 }, kAmber, clamp01 (std::hypot (x - lx + 1.5f, y - ly + 1.5f) / 6)).withAlpha (cover (sdCircle (x, y, lx, ly, 6)));
-        }, 3);
+        s.shade (
+            lx - 8, ly - 8, lx + 8, ly + 8,
+            [&] (float x, float y) {
+                return lerp (Col { 1, 0.97f, 0.85f, 1 }, kAmber, clamp01 (std::hypot (x - lx + 1.5f, y - ly + 1.5f) / 6))
+                    .withAlpha (cover (sdCircle (x, y, lx, ly, 6)));
+            },
+            3);
         label (bg, "power", lx, ly + 30, Align::centre, 12);
         label (bg, "LV-1", 1765, 170, Align::centre, 18, hex (0xffc9cfcc) * 0.8f, fonts.bold.get());
     }

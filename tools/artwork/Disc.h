@@ -9,7 +9,7 @@ namespace art
 {
 struct DiscGeometry
 {
-    float x0, y0;            // design position of the drive (top-left of frame)
+    float x0, y0; // design position of the drive (top-left of frame)
     float w = 275, h = 594;
     float slotY() const { return y0 + 300; }
     float bayCy() const { return y0 + 156; }

@@ -11,15 +11,24 @@ namespace art
 {
 enum class Icon
 {
-    none, reverb, phaser, delay, compressor, multiband, patternSimple, patternTwoTap, patternEarly, patternPingPong
+    none,
+    reverb,
+    phaser,
+    delay,
+    compressor,
+    multiband,
+    patternSimple,
+    patternTwoTap,
+    patternEarly,
+    patternPingPong
 };
 
 struct KeyStyle
 {
-    std::string text;     // printed on the cap (empty: icon only)
+    std::string text; // printed on the cap (empty: icon only)
     Icon icon = Icon::none;
     bool led = true;
-    std::string arrow;    // "up" / "down" for the phaser keys
+    std::string arrow; // "up" / "down" for the phaser keys
 };
 
 /** What the key of a button control (by its name in Layout.h) carries. */

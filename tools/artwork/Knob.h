@@ -13,8 +13,8 @@ namespace art
 {
 struct KnobStyle
 {
-    float radius;          // outer radius of the knurled skirt
-    float arcRadius = 0;   // value arc radius (0: none)
+    float radius;        // outer radius of the knurled skirt
+    float arcRadius = 0; // value arc radius (0: none)
     float arcWidth = 5;
     Col pointer = kSunset[1];
 };

@@ -27,11 +27,18 @@ inline PixelRect place (const Fractions& f, int width, int height)
              r ((float) f.h * (float) height) };
 }
 
-enum class Kind { dial, button, eject, meter, disc };
+enum class Kind
+{
+    dial,
+    button,
+    eject,
+    meter,
+    disc
+};
 
 struct Control
 {
-    std::string file;    // sprite sheet in assets/
+    std::string file; // sprite sheet in assets/
     Kind kind;
     int frames, frameW, frameH;
     Fractions where;
@@ -67,7 +74,13 @@ inline const std::vector<Control>& controls()
         { "button_15_spritesheet.jpg", Kind::button, 4, 119, 34, { 0.760472894, 0.747074306, 0.0622173548, 0.0307541192 }, "phaser down" },
         { "button_17_spritesheet.jpg", Kind::eject, 3, 72, 67, { 0.170572907, 0.107529938, 0.0375651866, 0.0620002151 }, "eject" },
         { "button_18_spritesheet.jpg", Kind::button, 4, 108, 33, { 0.16134201, 0.673231989, 0.0558815598, 0.0313946903 }, "soft" },
-        { "compression_meter_spritesheet.jpg", Kind::meter, 12, 37, 176, { 0.19039343, 0.22461039, 0.019227684, 0.16293705 }, "gain reduction" },
+        { "compression_meter_spritesheet.jpg",
+          Kind::meter,
+          12,
+          37,
+          176,
+          { 0.19039343, 0.22461039, 0.019227684, 0.16293705 },
+          "gain reduction" },
         { "left_output_meter_spritesheet.jpg", Kind::meter, 17, 244, 30, { 0.6985909, 0.112270355, 0.1270712, 0.028238058 }, "left" },
         { "right_output_meter_spritesheet.jpg", Kind::meter, 17, 244, 31, { 0.6985909, 0.13781911, 0.1270712, 0.028238058 }, "right" },
         { "disk_spritesheet.jpg", Kind::disc, 60, 275, 594, { 0.005980134, 0.11048424, 0.14348271, 0.5500413 }, "disc" },
@@ -88,12 +101,19 @@ inline constexpr Fractions kMacroLabels[3] {
 inline const Control& control (const std::string& name)
 {
     for (const auto& c : controls())
-        if (c.name == name) return c;
+        if (c.name == name)
+            return c;
     static const Control none {};
     return none;
 }
 
 /** A rectangle on the 1920 x 1080 design, and that of a control by its name. */
-inline PixelRect designRect (const Fractions& f) { return place (f, 1920, 1080); }
-inline PixelRect designRect (const std::string& name) { return designRect (control (name).where); }
+inline PixelRect designRect (const Fractions& f)
+{
+    return place (f, 1920, 1080);
+}
+inline PixelRect designRect (const std::string& name)
+{
+    return designRect (control (name).where);
+}
 } // namespace art

@@ -1,6 +1,5 @@
 #include "Materials.h"
 
-
 namespace art
 {
 Col brushed (const Col& base, float x, float y, float strength)

@@ -15,8 +15,12 @@ inline constexpr Col kTeal = hex (0xff59a785);
 inline constexpr Col kTealLight = hex (0xff9ad2ba);
 inline constexpr Col kTealLed = hex (0xff6ff0c0);
 inline constexpr Col kAmber = hex (0xffffb347);
-inline constexpr Col kSunset[] = { hex (0xffffd36e), hex (0xffffa552), hex (0xffff7a59), hex (0xffe8536f), hex (0xffb2467f), hex (0xff6d3f8c) };
+inline constexpr Col kSunset[] = { hex (0xffffd36e), hex (0xffffa552), hex (0xffff7a59),
+                                   hex (0xffe8536f), hex (0xffb2467f), hex (0xff6d3f8c) };
 inline constexpr Col kRed = hex (0xffff4f4f);
 
-inline std::vector<Col> sunsetRamp() { return { kSunset[0], kSunset[1], kSunset[2], kSunset[3], kSunset[4], kSunset[5] }; }
+inline std::vector<Col> sunsetRamp()
+{
+    return { kSunset[0], kSunset[1], kSunset[2], kSunset[3], kSunset[4], kSunset[5] };
+}
 } // namespace art

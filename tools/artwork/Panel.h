@@ -24,8 +24,8 @@ void screw (Surface& s, float cx, float cy, float angleDeg);
 void grille (Surface& s, float x0, float y0, float x1, float y1, float r);
 
 /** An engraved caption (semibold unless another font is given). */
-void label (Image& bg, const std::string& text, float x, float y, Align align = Align::centre, float size = 13.0f,
-            Col colour = kTeal, Font* font = nullptr);
+void label (Image& bg, const std::string& text, float x, float y, Align align = Align::centre, float size = 13.0f, Col colour = kTeal,
+            Font* font = nullptr);
 
 /** Engraved hairline (section separators). */
 void hairline (Surface& s, float x0, float y, float x1);

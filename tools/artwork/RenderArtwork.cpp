@@ -53,8 +53,7 @@ int main (int argc, char** argv)
                       density() == 1.0f ? PngFormat::rgba16 : PngFormat::rgba8);
             writePng (out + "/" + densityFileName ("loading_screen.png"), card ("LOADING SCENE", "reading the disc...", false),
                       PngFormat::rgb8);
-            writePng (out + "/" + densityFileName ("insert_disc.png"), card ("INSERT DISC", "choose a scene", true),
-                      PngFormat::rgb8);
+            writePng (out + "/" + densityFileName ("insert_disc.png"), card ("INSERT DISC", "choose a scene", true), PngFormat::rgb8);
             std::printf ("  overlay and cards\n");
         }
     }

@@ -46,8 +46,10 @@ std::string densityFileName (const std::string& file, int slice)
 {
     const auto dot = file.rfind ('.');
     std::string name = file.substr (0, dot);
-    if (slice > 0) name += "_slice" + std::to_string (slice);
-    if (density() != 1.0f) name += "@" + std::to_string ((int) density()) + "x";
+    if (slice > 0)
+        name += "_slice" + std::to_string (slice);
+    if (density() != 1.0f)
+        name += "@" + std::to_string ((int) density()) + "x";
     return name + file.substr (dot);
 }
 
@@ -78,11 +80,11 @@ void writeSheets (const Image& bg, const std::string& dir)
                 break;
             }
             case Kind::eject:
-                frames = framesFor (bg, c, [&] (Surface& s, int k) { ejectKey (s, (float) r.x, (float) r.y, (float) (r.x + r.w), (float) (r.y + r.h), k); });
+                frames = framesFor (bg, c, [&] (Surface& s, int k) {
+                    ejectKey (s, (float) r.x, (float) r.y, (float) (r.x + r.w), (float) (r.y + r.h), k);
+                });
                 break;
-            case Kind::meter:
-                frames = framesFor (bg, c, [&] (Surface& s, int k) { meterFrame (s, c, k); });
-                break;
+            case Kind::meter: frames = framesFor (bg, c, [&] (Surface& s, int k) { meterFrame (s, c, k); }); break;
             case Kind::disc:
             {
                 const DiscGeometry g { (float) r.x, (float) r.y };

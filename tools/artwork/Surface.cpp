@@ -6,8 +6,8 @@ namespace art
 {
 void Surface::shade (float x0, float y0, float x1, float y1, const std::function<Col (float, float)>& f, int ss)
 {
-    img.shade (column (x0), row (y0), columnEnd (x1), rowEnd (y1),
-               [&] (float x, float y) { return f (designX (x), designY (y)); }, ss);
+    img.shade (
+        column (x0), row (y0), columnEnd (x1), rowEnd (y1), [&] (float x, float y) { return f (designX (x), designY (y)); }, ss);
 }
 
 void Surface::modify (float x0, float y0, float x1, float y1, const std::function<Col (float, float, Col)>& f)
@@ -39,8 +39,8 @@ void Surface::glow (const Mask& m, int mx, int my, const Col& c, float strength)
             img.add (mx + x - px, my + y - py, c, m.at (x, y) * strength);
 }
 
-Mask softMask (float x0, float y0, float x1, float y1, float margin, float blurRadius,
-               const std::function<float (float, float)>& sd, int& mx, int& my)
+Mask softMask (float x0, float y0, float x1, float y1, float margin, float blurRadius, const std::function<float (float, float)>& sd,
+               int& mx, int& my)
 {
     const float d = density();
     mx = (int) std::floor ((x0 - margin) * d);
@@ -49,7 +49,8 @@ Mask softMask (float x0, float y0, float x1, float y1, float margin, float blurR
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x)
             m.at (x, y) = cover (sd (((float) (mx + x) + 0.5f) / d, ((float) (my + y) + 0.5f) / d));
-    if (blurRadius > 0) blur (m, blurRadius * d);
+    if (blurRadius > 0)
+        blur (m, blurRadius * d);
     return m;
 }
 

@@ -39,8 +39,8 @@ struct Surface
 
 /** A blurred shape mask covering the shape's bounds plus margin (design pixels), in window
     pixels with its top-left at (mx, my). */
-Mask softMask (float x0, float y0, float x1, float y1, float margin, float blurRadius,
-               const std::function<float (float, float)>& sd, int& mx, int& my);
+Mask softMask (float x0, float y0, float x1, float y1, float margin, float blurRadius, const std::function<float (float, float)>& sd,
+               int& mx, int& my);
 
 /** Outward normal of a signed distance field, by central differences. */
 void normalOf (const std::function<float (float, float)>& sd, float x, float y, float& nx, float& ny);

@@ -52,7 +52,8 @@ Image renderOverlay()
                        (out.g * shadeA * (1 - light) + 1.0f * light) / std::max (a, 1e-6f),
                        (out.b * shadeA * (1 - light) + 0.97f * light) / std::max (a, 1e-6f), a };
             img.blend (x, y, mixC);
-            if (alpha > 0) img.blend (x, y, c, alpha);
+            if (alpha > 0)
+                img.blend (x, y, c, alpha);
         }
     return img;
 }
@@ -74,20 +75,25 @@ Image card (const std::string& title, const std::string& subtitle, bool discIcon
             const float line = std::max (cover (gx - 0.6f), cover (gy * 2.0f - 0.8f)) * depth;
             c = lerp (c, kSunset[4], 0.5f * line);
         }
-        if (std::fabs (y - H * 0.72f) < 0.8f) c = lerp (c, kSunset[2], 0.8f);
+        if (std::fabs (y - H * 0.72f) < 0.8f)
+            c = lerp (c, kSunset[2], 0.8f);
         return c;
     });
     const float cx = W * 0.5f, cy = 70;
     if (discIcon)
     {
-        s.shade (cx - 40, cy - 40, cx + 40, cy + 40, [&] (float x, float y) { return discColour (x, y, cx, cy, 34, 0.4f); }, 3);
+        s.shade (
+            cx - 40, cy - 40, cx + 40, cy + 40, [&] (float x, float y) { return discColour (x, y, cx, cy, 34, 0.4f); }, 3);
         // Eject arrow above the disc.
-        s.shade (cx + 40, cy - 34, cx + 76, cy + 2, [&] (float x, float y) {
-            const float sx = (x - (cx + 58)) / 14, sy = (y - (cy - 18)) / 14;
-            const float tri = std::max (std::fabs (sx) * 1.05f - (sy + 0.62f) * 1.1f, sy - 0.22f);
-            const float bar = std::max (std::fabs (sx) - 0.78f, std::fabs (sy - 0.52f) - 0.13f);
-            return kSunset[1].withAlpha (cover (std::min (tri, bar) * 14));
-        }, 3);
+        s.shade (
+            cx + 40, cy - 34, cx + 76, cy + 2,
+            [&] (float x, float y) {
+                const float sx = (x - (cx + 58)) / 14, sy = (y - (cy - 18)) / 14;
+                const float tri = std::max (std::fabs (sx) * 1.05f - (sy + 0.62f) * 1.1f, sy - 0.22f);
+                const float bar = std::max (std::fabs (sx) - 0.78f, std::fabs (sy - 0.52f) - 0.13f);
+                return kSunset[1].withAlpha (cover (std::min (tri, bar) * 14));
+            },
+            3);
     }
     else
     {
@@ -97,9 +103,12 @@ Image card (const std::string& title, const std::string& subtitle, bool discIcon
             const float a = (float) i / 12.0f * 2 * kPi;
             const float px = cx + std::cos (a) * 26, py = cy + std::sin (a) * 26;
             const float bright = std::pow (std::fmod ((float) i / 12.0f + 0.25f, 1.0f), 2.0f);
-            s.shade (px - 6, py - 6, px + 6, py + 6, [&] (float x, float y) {
-                return lerp (kTeal * 0.5f, kSunset[1], bright).withAlpha (cover (sdCircle (x, y, px, py, 2.5f + 2.0f * bright)));
-            }, 3);
+            s.shade (
+                px - 6, py - 6, px + 6, py + 6,
+                [&] (float x, float y) {
+                    return lerp (kTeal * 0.5f, kSunset[1], bright).withAlpha (cover (sdCircle (x, y, px, py, 2.5f + 2.0f * bright)));
+                },
+                3);
         }
     }
     drawText (img, *fonts.bold, title, 22, cx, 140, Align::centre, hex (0xffe8ece9), 1.5f);

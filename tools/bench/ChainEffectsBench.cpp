@@ -90,7 +90,8 @@ template <typename Step>
 void ReportPerStereoFrame (benchmark::State& state)
 {
     const auto frames = static_cast<double> (kChainBlockSize);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9,
+                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rtf"] = benchmark::Counter (frames / kChainSampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -186,8 +187,7 @@ void BM_Phaser (benchmark::State& state)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         phaser.ApplyParameters (settings.phaser);
         phaser.process (noise.Refill());
         benchmark::ClobberMemory();
@@ -213,8 +213,7 @@ void BM_Delay (benchmark::State& state)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         delay.ApplyParameters (settings.delay);
         delay.process (noise.Refill());
         benchmark::ClobberMemory();
@@ -238,8 +237,7 @@ void BM_Reverb (benchmark::State& state)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         reverb.ApplyParameters (settings.reverb);
         reverb.process (noise.Refill());
         benchmark::ClobberMemory();
@@ -262,14 +260,12 @@ void BM_Compressor (benchmark::State& state)
     BiquadFilter sideChainFilter;
     sideChainFilter.prepare (kChainSpec);
     juce::AudioBuffer<float> sideChainBuffer (2, kChainBlockSize);
-    const BiquadParameters::Variant bandPass {
-        BiquadParameters::BandPassPeakUnityParameters { settings.compressor.sideChainFrequency, settings.compressor.sideChainQuality }
-    };
+    const BiquadParameters::Variant bandPass { BiquadParameters::BandPassPeakUnityParameters { settings.compressor.sideChainFrequency,
+                                                                                               settings.compressor.sideChainQuality } };
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         const auto context = noise.Refill();
         for (int c = 0; c < 2; ++c)
             sideChainBuffer.copyFrom (c, 0, noise.buffer, c, 0, kChainBlockSize);
@@ -300,8 +296,7 @@ void BM_MultibandCompressor (benchmark::State& state)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         compressor.process (noise.Refill());
         benchmark::ClobberMemory();
     };
@@ -320,8 +315,7 @@ void BM_SoftModeFilter (benchmark::State& state)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         filter.process (noise.Refill());
         benchmark::ClobberMemory();
     };
@@ -338,8 +332,7 @@ void BM_TvMetering (benchmark::State& state)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         metering.process (noise.Refill());
         benchmark::ClobberMemory();
     };
@@ -355,8 +348,7 @@ void BM_ProcessBlock (benchmark::State& state)
     ChainUnderTest chain (state.range (0));
     juce::MidiBuffer midi;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         noise.Refill();
         chain.processor.processBlock (noise.buffer, midi);
         benchmark::ClobberMemory();
@@ -387,8 +379,7 @@ void BM_ProcessBlockRungOut (benchmark::State& state)
         silence.clear();
         chain.processor.processBlock (silence, midi);
     }
-    const auto step = [&]
-    {
+    const auto step = [&] {
         silence.clear();
         chain.processor.processBlock (silence, midi);
         benchmark::ClobberMemory();
@@ -409,12 +400,12 @@ void BM_ProcessBlockIn (benchmark::State& state)
     ChainUnderTest chain (state.range (0), blockSize);
     juce::MidiBuffer midi;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         noise.Refill();
         for (int start = 0; start < kChainBlockSize; start += blockSize)
         {
-            juce::AudioBuffer<float> piece (noise.buffer.getArrayOfWritePointers(), 2, start, std::min (blockSize, kChainBlockSize - start));
+            juce::AudioBuffer<float> piece (noise.buffer.getArrayOfWritePointers(), 2, start,
+                                            std::min (blockSize, kChainBlockSize - start));
             chain.processor.processBlock (piece, midi);
         }
         benchmark::ClobberMemory();
@@ -436,8 +427,7 @@ void RunAudioGraph (benchmark::State& state, bool exactMath)
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
-    const auto step = [&]
-    {
+    const auto step = [&] {
         graph.process (noise.Refill());
         benchmark::ClobberMemory();
     };
@@ -454,12 +444,10 @@ void BM_AudioGraph (benchmark::State& state)
 
 // The chain on every instruction set this processor has (BM_AudioGraph runs the best one), and
 // with the exact maths the fast paths are held to.
-const bool registeredPerInstructionSet = []
-{
+const bool registeredPerInstructionSet = [] {
     for (const auto target : SimdTargets::Available())
         benchmark::RegisterBenchmark (("BM_AudioGraphOn/" + SimdTargets::Name (target)).c_str(),
-                                      [target] (benchmark::State& state)
-                                      {
+                                      [target] (benchmark::State& state) {
                                           SimdTargets::ForceForTest (target);
                                           RunAudioGraph (state, false);
                                           SimdTargets::ForceForTest (0);
@@ -493,8 +481,7 @@ BENCHMARK (BM_AudioGraph)->Apply (Settings);
 
 // The effects with instruction-set kernels once more on every instruction set this processor has
 // (the benchmarks above run the best one), e.g. BM_Delay/SSE4/heavy:1.
-const bool registeredPerTarget = []
-{
+const bool registeredPerTarget = [] {
     using Function = void (*) (benchmark::State&);
     const std::pair<const char*, Function> perTarget[] { { "BM_Delay", BM_Delay },
                                                          { "BM_Compressor", BM_Compressor },
@@ -502,8 +489,7 @@ const bool registeredPerTarget = []
     for (const auto target : SimdTargets::Available())
         for (const auto& [name, function] : perTarget)
         {
-            const auto onTarget = [target, function = function] (benchmark::State& state)
-            {
+            const auto onTarget = [target, function = function] (benchmark::State& state) {
                 SimdTargets::ForceForTest (target);
                 function (state);
                 SimdTargets::ForceForTest (0);

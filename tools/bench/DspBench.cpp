@@ -48,7 +48,8 @@ struct StereoBlock
 void ReportPerFrame (benchmark::State& state)
 {
     const auto frames = static_cast<double> (kBlockSize);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9,
+                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rtf"] = benchmark::Counter (frames / kSampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -22,8 +22,7 @@ struct Col
 /** 0xAARRGGBB as used everywhere in the product. */
 constexpr Col hex (uint32_t argb)
 {
-    return { ((argb >> 16) & 0xff) / 255.0f, ((argb >> 8) & 0xff) / 255.0f, (argb & 0xff) / 255.0f,
-             ((argb >> 24) & 0xff) / 255.0f };
+    return { ((argb >> 16) & 0xff) / 255.0f, ((argb >> 8) & 0xff) / 255.0f, (argb & 0xff) / 255.0f, ((argb >> 24) & 0xff) / 255.0f };
 }
 inline Col lerp (const Col& a, const Col& b, float t)
 {

@@ -17,9 +17,15 @@ inline float& density()
     return pixelsPerDesignPixel;
 }
 /** Output pixels for a length in design pixels. */
-inline int toPixels (float designPixels) { return (int) std::lround (designPixels * density()); }
+inline int toPixels (float designPixels)
+{
+    return (int) std::lround (designPixels * density());
+}
 
 /** Coverage of a pixel by a shape whose signed distance (design pixels, negative inside) is d:
     the edge is one output pixel wide at any density. */
-inline float cover (float d) { return clamp01 (0.5f - d * density()); }
+inline float cover (float d)
+{
+    return clamp01 (0.5f - d * density());
+}
 } // namespace art

@@ -8,7 +8,10 @@
 
 namespace art
 {
-inline float sdCircle (float x, float y, float cx, float cy, float r) { return std::hypot (x - cx, y - cy) - r; }
+inline float sdCircle (float x, float y, float cx, float cy, float r)
+{
+    return std::hypot (x - cx, y - cy) - r;
+}
 inline float sdRoundRect (float x, float y, float x0, float y0, float x1, float y1, float r)
 {
     const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;

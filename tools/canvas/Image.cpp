@@ -4,7 +4,10 @@
 
 namespace art
 {
-Image::Image (int width, int height, Col fill) : w (width), h (height), d ((size_t) width * (size_t) height * 4)
+Image::Image (int width, int height, Col fill)
+    : w (width),
+      h (height),
+      d ((size_t) width * (size_t) height * 4)
 {
     for (size_t i = 0; i < d.size(); i += 4)
     {
@@ -27,7 +30,8 @@ Col Image::sample (float x, float y) const
         auto g = [&] (int xx, int yy) { return px (std::clamp (xx, 0, w - 1), std::clamp (yy, 0, h - 1))[c]; };
         out[c] = mix (mix (g (x0, y0), g (x0 + 1, y0), fx), mix (g (x0, y0 + 1), g (x0 + 1, y0 + 1), fx), fy);
     }
-    if (out[3] <= 0.0f) return { 0, 0, 0, 0 };
+    if (out[3] <= 0.0f)
+        return { 0, 0, 0, 0 };
     return { out[0] / out[3], out[1] / out[3], out[2] / out[3], out[3] };
 }
 
@@ -56,7 +60,8 @@ void Image::shade (int x0, int y0, int x1, int y1, const std::function<Col (floa
                     a += c.a;
                 }
             const float n = float (ss * ss);
-            if (a > 0) blend (x, y, { r / a, g / a, b / a, a / n });
+            if (a > 0)
+                blend (x, y, { r / a, g / a, b / a, a / n });
         }
 }
 
@@ -66,10 +71,12 @@ void Image::draw (const Image& src, int ox, int oy, float opacity)
         for (int x = 0; x < src.w; ++x)
         {
             const int tx = x + ox, ty = y + oy;
-            if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+            if (tx < 0 || ty < 0 || tx >= w || ty >= h)
+                continue;
             const float* s = src.px (x, y);
             const float a = s[3] * opacity;
-            if (a <= 0) continue;
+            if (a <= 0)
+                continue;
             float* p = px (tx, ty);
             p[0] = s[0] * opacity + p[0] * (1 - a);
             p[1] = s[1] * opacity + p[1] * (1 - a);
@@ -80,8 +87,10 @@ void Image::draw (const Image& src, int ox, int oy, float opacity)
 
 Image Image::crop (int x, int y, int cw, int ch, int outW, int outH) const
 {
-    if (outW <= 0) outW = cw;
-    if (outH <= 0) outH = ch;
+    if (outW <= 0)
+        outW = cw;
+    if (outH <= 0)
+        outH = ch;
     Image out (outW, outH);
     for (int j = 0; j < outH; ++j)
         for (int i = 0; i < outW; ++i)
@@ -109,7 +118,8 @@ Image stack (const std::vector<Image>& frames)
 {
     const int fw = frames.front().w, fh = frames.front().h;
     Image sheet (fw, fh * (int) frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) sheet.draw (frames[i], 0, fh * (int) i);
+    for (size_t i = 0; i < frames.size(); ++i)
+        sheet.draw (frames[i], 0, fh * (int) i);
     return sheet;
 }
 
@@ -133,7 +143,8 @@ Image resize (const Image& src, int w, int h)
                     acc[3] += c.a;
                 }
             float* p = out.px (x, y);
-            for (int c = 0; c < 4; ++c) p[c] = acc[c] / float (nx * ny);
+            for (int c = 0; c < 4; ++c)
+                p[c] = acc[c] / float (nx * ny);
         }
     return out;
 }

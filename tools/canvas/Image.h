@@ -25,7 +25,8 @@ struct Image
         x = std::clamp (x, 0, w - 1);
         y = std::clamp (y, 0, h - 1);
         const float* p = px (x, y);
-        if (p[3] <= 0.0f) return { 0, 0, 0, 0 };
+        if (p[3] <= 0.0f)
+            return { 0, 0, 0, 0 };
         return { p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3] };
     }
     /** Straight-alpha colour at a point, interpolated between the four nearest pixels. */
@@ -34,9 +35,11 @@ struct Image
     /** Source-over of a straight-alpha colour with extra coverage. */
     void blend (int x, int y, const Col& c, float coverage = 1.0f)
     {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
         const float a = clamp01 (c.a * coverage);
-        if (a <= 0.0f) return;
+        if (a <= 0.0f)
+            return;
         float* p = px (x, y);
         p[0] = c.r * a + p[0] * (1 - a);
         p[1] = c.g * a + p[1] * (1 - a);
@@ -46,7 +49,8 @@ struct Image
     /** Adds light (screen-like, clamped). */
     void add (int x, int y, const Col& c, float amount)
     {
-        if (x < 0 || y < 0 || x >= w || y >= h || amount <= 0.0f) return;
+        if (x < 0 || y < 0 || x >= w || y >= h || amount <= 0.0f)
+            return;
         float* p = px (x, y);
         p[0] = std::min (1.0f, p[0] + c.r * amount);
         p[1] = std::min (1.0f, p[1] + c.g * amount);
@@ -55,7 +59,8 @@ struct Image
     /** Multiplies the colour (shadows); amount 0 leaves it, 1 makes it black. */
     void darken (int x, int y, float amount)
     {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
         const float k = 1.0f - clamp01 (amount);
         float* p = px (x, y);
         p[0] *= k;

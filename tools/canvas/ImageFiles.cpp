@@ -111,9 +111,8 @@ void writePng (const std::string& path, const Image& img, PngFormat format)
     }
     png_init_io (png, file.stream());
     png_set_compression_level (png, 9);
-    png_set_IHDR (png, info, (png_uint_32) img.w, (png_uint_32) img.h, rgba16 ? 16 : 8,
-                  alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR (png, info, (png_uint_32) img.w, (png_uint_32) img.h, rgba16 ? 16 : 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info (png, info);
     for (int y = 0; y < img.h; ++y)
     {
@@ -155,7 +154,8 @@ void writePng (const std::string& path, const Image& img, PngFormat format)
 Image readImage (const std::string& path)
 {
     FILE* f = std::fopen (path.c_str(), "rb");
-    if (! f) throw std::runtime_error ("cannot read " + path);
+    if (! f)
+        throw std::runtime_error ("cannot read " + path);
     unsigned char sig[8] = {};
     const size_t n = std::fread (sig, 1, 8, f);
     std::rewind (f);
@@ -164,7 +164,8 @@ Image readImage (const std::string& path)
     {
         png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct (png);
-        if (setjmp (png_jmpbuf (png))) throw std::runtime_error ("png error " + path);
+        if (setjmp (png_jmpbuf (png)))
+            throw std::runtime_error ("png error " + path);
         png_init_io (png, f);
         png_read_info (png, info);
         png_set_expand (png);
@@ -182,7 +183,8 @@ Image readImage (const std::string& path)
             {
                 float* p = img.px (x, y);
                 const float a = row[(size_t) x * 4 + 3] / 255.0f;
-                for (int c = 0; c < 3; ++c) p[c] = row[(size_t) x * 4 + (size_t) c] / 255.0f * a;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = row[(size_t) x * 4 + (size_t) c] / 255.0f * a;
                 p[3] = a;
             }
         }
@@ -208,7 +210,8 @@ Image readImage (const std::string& path)
             for (int x = 0; x < img.w; ++x)
             {
                 float* p = img.px (x, y);
-                for (int c = 0; c < 3; ++c) p[c] = row[(size_t) x * 3 + (size_t) c] / 255.0f;
+                for (int c = 0; c < 3; ++c)
+                    p[c] = row[(size_t) x * 3 + (size_t) c] / 255.0f;
                 p[3] = 1;
             }
         }

@@ -17,7 +17,12 @@ void writeJpeg (const std::string& path, const std::vector<unsigned char>& rgb, 
 /** The image as a JPEG as above, flattened onto black. */
 void writeJpeg (const std::string& path, const Image& img, int quality, bool fullChroma = false);
 
-enum class PngFormat { rgb8, rgba8, rgba16 };
+enum class PngFormat
+{
+    rgb8,
+    rgba8,
+    rgba16
+};
 
 /** PNG, 8-bit RGB, or RGBA (straight alpha) with 8 or 16 bits per channel. */
 void writePng (const std::string& path, const Image& img, PngFormat format);
@@ -26,5 +31,8 @@ void writePng (const std::string& path, const Image& img, PngFormat format);
 Image readImage (const std::string& path);
 
 /** Writes an opaque image as 8-bit RGB PNG (previews). */
-inline void writePreview (const std::string& path, const Image& img) { writePng (path, img, PngFormat::rgb8); }
+inline void writePreview (const std::string& path, const Image& img)
+{
+    writePng (path, img, PngFormat::rgb8);
+}
 } // namespace art

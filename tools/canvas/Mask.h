@@ -16,7 +16,12 @@ struct Mask
     std::vector<float> v;
 
     Mask() = default;
-    Mask (int width, int height, float fill = 0.0f) : w (width), h (height), v ((size_t) width * (size_t) height, fill) {}
+    Mask (int width, int height, float fill = 0.0f)
+        : w (width),
+          h (height),
+          v ((size_t) width * (size_t) height, fill)
+    {
+    }
     float& at (int x, int y) { return v[(size_t) y * (size_t) w + (size_t) x]; }
     float at (int x, int y) const { return v[(size_t) y * (size_t) w + (size_t) x]; }
     float get (int x, int y) const

@@ -29,8 +29,8 @@ inline float vnoise (float x, float y, uint32_t seed = 0)
     float fx = x - (float) x0, fy = y - (float) y0;
     fx = fx * fx * (3 - 2 * fx);
     fy = fy * fy * (3 - 2 * fy);
-    return mix (mix (hash2 (x0, y0, seed), hash2 (x0 + 1, y0, seed), fx),
-                mix (hash2 (x0, y0 + 1, seed), hash2 (x0 + 1, y0 + 1, seed), fx), fy);
+    return mix (mix (hash2 (x0, y0, seed), hash2 (x0 + 1, y0, seed), fx), mix (hash2 (x0, y0 + 1, seed), hash2 (x0 + 1, y0 + 1, seed), fx),
+                fy);
 }
 /** Fractal sum of value noise over `octaves` octaves, each of half the weight, 0..1. */
 float fbm (float x, float y, int octaves, uint32_t seed = 0);

@@ -9,19 +9,25 @@ namespace art
 {
 namespace
 {
-std::string lastError() { return errno != 0 ? std::strerror (errno) : "write error"; }
+std::string lastError()
+{
+    return errno != 0 ? std::strerror (errno) : "write error";
+}
 } // namespace
 
-OutputFile::OutputFile (std::string filePath) : path (std::move (filePath))
+OutputFile::OutputFile (std::string filePath)
+    : path (std::move (filePath))
 {
     errno = 0;
     file = std::fopen (path.c_str(), "wb");
-    if (file == nullptr) fail (lastError());
+    if (file == nullptr)
+        fail (lastError());
 }
 
 OutputFile::~OutputFile()
 {
-    if (file != nullptr) std::fclose (file);
+    if (file != nullptr)
+        std::fclose (file);
 }
 
 void OutputFile::close()
@@ -33,9 +39,14 @@ void OutputFile::close()
     const bool written = std::ferror (f) == 0 && std::fflush (f) == 0;
     const std::string error = lastError();
     errno = 0;
-    if (std::fclose (f) != 0) fail (lastError());
-    if (! written) fail (error);
+    if (std::fclose (f) != 0)
+        fail (lastError());
+    if (! written)
+        fail (error);
 }
 
-void OutputFile::fail (const std::string& reason) const { throw std::runtime_error ("cannot write " + path + ": " + reason); }
+void OutputFile::fail (const std::string& reason) const
+{
+    throw std::runtime_error ("cannot write " + path + ": " + reason);
+}
 } // namespace art

@@ -29,7 +29,8 @@ TextLine renderText (Font& font, const std::string& text, float designSizePx, fl
         FT_Load_Char (font.face, ch, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_HINTING);
         pen += (float) font.face->glyph->advance.x / 64.0f + tracking;
     }
-    if (! text.empty()) pen -= tracking;
+    if (! text.empty())
+        pen -= tracking;
 
     TextLine line;
     line.origin = pad;
@@ -73,8 +74,10 @@ TextLine renderText (Font& font, const std::string& text, float designSizePx, fl
 void placeText (const TextLine& line, float x, float y, Align align, int& ox, int& oy)
 {
     float start = x;
-    if (align == Align::centre) start = x - line.advance * 0.5f;
-    if (align == Align::right) start = x - line.advance;
+    if (align == Align::centre)
+        start = x - line.advance * 0.5f;
+    if (align == Align::right)
+        start = x - line.advance;
     ox = (int) std::lround (start * density()) - line.origin;
     oy = (int) std::lround (y * density()) - line.baseline;
 }
@@ -85,14 +88,14 @@ void paintMask (Image& img, const Mask& m, int ox, int oy, const std::function<C
         for (int x = 0; x < m.w; ++x)
         {
             const float a = m.at (x, y) * opacity;
-            if (a <= 0.0f) continue;
+            if (a <= 0.0f)
+                continue;
             const int tx = ox + x, ty = oy + y;
             img.blend (tx, ty, colour (((float) tx + 0.5f) / density(), ((float) ty + 0.5f) / density()), a);
         }
 }
 
-void drawText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align, Col colour,
-               float tracking)
+void drawText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align, Col colour, float tracking)
 {
     const TextLine line = renderText (font, text, sizePx, tracking);
     int ox, oy;
@@ -100,8 +103,7 @@ void drawText (Image& img, Font& font, const std::string& text, float sizePx, fl
     paintMask (img, line.mask, ox, oy, [&] (float, float) { return colour; });
 }
 
-void engraveText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align, Col paint,
-                  float tracking)
+void engraveText (Image& img, Font& font, const std::string& text, float sizePx, float x, float y, Align align, Col paint, float tracking)
 {
     const TextLine line = renderText (font, text, sizePx, tracking);
     int ox, oy;

@@ -27,7 +27,12 @@ struct TextLine
     (a cut-off letter is a fault of the measurement, not of the picture). */
 TextLine renderText (Font& font, const std::string& text, float designSizePx, float designTracking = 0.0f);
 
-enum class Align { left, centre, right };
+enum class Align
+{
+    left,
+    centre,
+    right
+};
 
 /** Top-left corner (output pixels) of the mask when the text's pen starts (left), centres
     (centre) or ends (right) at x, with the baseline at y (design pixels). */

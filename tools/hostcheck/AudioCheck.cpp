@@ -110,10 +110,14 @@ void CheckAudio (Host& host)
     const AudioCase cases[] = {
         { "defaults without the reverb", { { "r_bypass", "Rvb: Bypass", "1", 1.0f } }, true },
         { "garden of eden, Ping-Pong, soft mode, trim -6 dB, macros moved, without the reverb",
-          { { "r_bypass", "Rvb: Bypass", "1", 1.0f }, { "scene_select", "Main: Scene Select", "1", 1.0f },
-            { "d_mode", "Dly: Mode", "3", 1.0f }, { "soft_mode", "Main: Soft Mode", "1", 1.0f },
-            { "trim", "Main: Output Trim", "-6", 0.25f }, { "main_1", "Main: Parameter 1", "0.25", 0.25f },
-            { "main_2", "Main: Parameter 2", "0.75", 0.75f }, { "p_mode", "Phs: Mode", "1", 1.0f } },
+          { { "r_bypass", "Rvb: Bypass", "1", 1.0f },
+            { "scene_select", "Main: Scene Select", "1", 1.0f },
+            { "d_mode", "Dly: Mode", "3", 1.0f },
+            { "soft_mode", "Main: Soft Mode", "1", 1.0f },
+            { "trim", "Main: Output Trim", "-6", 0.25f },
+            { "main_1", "Main: Parameter 1", "0.25", 0.25f },
+            { "main_2", "Main: Parameter 2", "0.75", 0.75f },
+            { "p_mode", "Phs: Mode", "1", 1.0f } },
           true },
         { "defaults with the reverb (level)", {}, false },
     };
@@ -121,8 +125,9 @@ void CheckAudio (Host& host)
     for (const auto& c : cases)
     {
         // The reference.
-        juce::StringArray arguments { render.getFullPathName(), "--tempo", "0", "--block", juce::String (kAudioBlock),
-                                      "--tail", "0", "--bits", "32" };
+        juce::StringArray arguments {
+            render.getFullPathName(), "--tempo", "0", "--block", juce::String (kAudioBlock), "--tail", "0", "--bits", "32"
+        };
         for (const auto& setting : c.settings)
             arguments.addArray ({ "--set", juce::String (setting.id) + "=" + setting.text });
         const auto referenceFile = folder.getChildFile ("reference.wav");
@@ -170,15 +175,15 @@ void CheckAudio (Host& host)
                 largestDifference = std::max (largestDifference, std::abs (hosted.getSample (ch, i) - reference->getSample (ch, i)));
                 differenceFromInput = std::max (differenceFromInput, std::abs (hosted.getSample (ch, i) - input.getSample (ch, i)));
             }
-        const auto detail = "hosted " + juce::String (hostedDb, 2) + " dB RMS, in-process " + juce::String (referenceDb, 2)
-                          + " dB, input " + juce::String (inputDb, 2) + " dB; largest sample difference "
-                          + juce::String (largestDifference, 9) + ", from the input " + juce::String (differenceFromInput, 3);
+        const auto detail = "hosted " + juce::String (hostedDb, 2) + " dB RMS, in-process " + juce::String (referenceDb, 2) + " dB, input "
+                            + juce::String (inputDb, 2) + " dB; largest sample difference " + juce::String (largestDifference, 9)
+                            + ", from the input " + juce::String (differenceFromInput, 3);
         const auto processed = differenceFromInput > 0.01f; // not a pass-through
         // The chain's compressors hold this input near its own level (the trim here moves it
         // down by 6 dB at most): a gain fault shared by both renders still fails here.
         const auto plausible = hostedDb > inputDb - kLevelBelowInputDb && hostedDb < inputDb + kLevelAboveInputDb;
         const auto ok = allSet && processed && plausible
-                     && (c.exact ? largestDifference <= 1.0e-6f : std::abs (hostedDb - referenceDb) <= kReverbLevelSpreadDb);
+                        && (c.exact ? largestDifference <= 1.0e-6f : std::abs (hostedDb - referenceDb) <= kReverbLevelSpreadDb);
         Report (ok, juce::String ("audio, ") + c.what + (c.exact ? ": the same samples as in-process" : ": the same level as in-process"),
                 (allSet ? "" : "a parameter was not found; ") + detail);
     }

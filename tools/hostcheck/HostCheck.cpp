@@ -32,9 +32,8 @@ namespace
 {
 /** The sections, in the order they run. */
 const std::pair<const char*, void (*) (Host&)> kSections[] = {
-    { "identity", CheckIdentity }, { "rates", CheckRatesAndBlocks }, { "fuzz", CheckParameterFuzzing },
-    { "audio", CheckAudio },       { "state", CheckState },         { "editor", CheckEditor },
-    { "churn", CheckInstanceChurn }, { "realtime", CheckRealtimeSafety },
+    { "identity", CheckIdentity }, { "rates", CheckRatesAndBlocks }, { "fuzz", CheckParameterFuzzing }, { "audio", CheckAudio },
+    { "state", CheckState },       { "editor", CheckEditor },        { "churn", CheckInstanceChurn },   { "realtime", CheckRealtimeSafety },
 };
 
 /** The section names joined by `separator`, for the usage line and the unknown-section report. */
@@ -90,7 +89,8 @@ int main (int argc, char** argv)
             {
                 const auto t0 = std::chrono::steady_clock::now();
                 check (host);
-                Note (juce::String (name) + " took " + juce::String (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 1) + " s");
+                Note (juce::String (name) + " took "
+                      + juce::String (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count(), 1) + " s");
             }
     }
 

@@ -1,7 +1,7 @@
 #include "HostedProcessing.h"
 
-void ProcessBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int numSamples,
-                   TestSignal& signal, OutputStats& stats)
+void ProcessBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int numSamples, TestSignal& signal,
+                   OutputStats& stats)
 {
     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
     signal.Fill (view, numSamples);

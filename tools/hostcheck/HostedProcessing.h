@@ -8,8 +8,8 @@
 #include <functional>
 
 /** Processes one block of `numSamples` from `signal` into `buffer` (which must be large enough). */
-void ProcessBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int numSamples,
-                   TestSignal& signal, OutputStats& stats);
+void ProcessBlock (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, int numSamples, TestSignal& signal,
+                   OutputStats& stats);
 
 /** What PrepareAndRun measured. */
 struct RunResult

@@ -24,7 +24,8 @@ void CheckIdentity (Host& host)
 
     const auto params = OwnParameters (*instance);
     Report ((int) params.size() == kNumParameters, juce::String (kNumParameters) + " parameters of its own",
-            juce::String ((int) params.size()) + " (format adds " + juce::String (instance->getParameters().size() - (int) params.size()) + ")");
+            juce::String ((int) params.size()) + " (format adds " + juce::String (instance->getParameters().size() - (int) params.size())
+                + ")");
     juce::StringArray wrong;
     if (host.formatName == "LV2")
     {
@@ -55,7 +56,8 @@ void CheckIdentity (Host& host)
     Report (instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::stereo())), "stereo in / stereo out accepted");
     const auto monoIn = instance->checkBusesLayoutSupported (layoutOf (Set::mono(), Set::stereo()));
     if (host.formatName == "LV2")
-        Note (juce::String ("mono in / stereo out ") + (monoIn ? "accepted" : "not offered") + " (LV2 ports are fixed at plug-in build time)");
+        Note (juce::String ("mono in / stereo out ") + (monoIn ? "accepted" : "not offered")
+              + " (LV2 ports are fixed at plug-in build time)");
     else
         Report (monoIn, "mono in / stereo out accepted");
     Report (! instance->checkBusesLayoutSupported (layoutOf (Set::stereo(), Set::mono())), "stereo in / mono out refused");
@@ -79,9 +81,8 @@ void CheckIdentity (Host& host)
         Report (applied, "mono in / stereo out layout applied");
         if (! applied)
             return;
-        const auto [stats, rightEnergy] = PrepareAndRun (*instance, 200, [] (const juce::AudioBuffer<float>& out) {
-            return out.getMagnitude (1, 0, out.getNumSamples());
-        });
+        const auto [stats, rightEnergy] = PrepareAndRun (
+            *instance, 200, [] (const juce::AudioBuffer<float>& out) { return out.getMagnitude (1, 0, out.getNumSamples()); });
         Report (stats.Ok() && rightEnergy > 0.0f, "mono in / stereo out processes, right channel sounds", stats.Describe());
     }
     instance->releaseResources();

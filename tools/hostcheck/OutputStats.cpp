@@ -28,6 +28,5 @@ void OutputStats::Merge (const OutputStats& other)
 
 juce::String OutputStats::Describe() const
 {
-    return juce::String (samples) + " frames, peak " + juce::String (peak, 3) + ", non-finite samples "
-         + juce::String (nonFinite);
+    return juce::String (samples) + " frames, peak " + juce::String (peak, 3) + ", non-finite samples " + juce::String (nonFinite);
 }

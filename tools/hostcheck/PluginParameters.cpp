@@ -46,8 +46,7 @@ std::vector<float> Snapshot (juce::AudioPluginInstance& instance)
     return values;
 }
 
-juce::String Differences (juce::AudioPluginInstance& instance, const std::vector<float>& a, const std::vector<float>& b,
-                          float tolerance)
+juce::String Differences (juce::AudioPluginInstance& instance, const std::vector<float>& a, const std::vector<float>& b, float tolerance)
 {
     juce::StringArray differing;
     const auto params = OwnParameters (instance);

@@ -10,12 +10,28 @@
 
 /** The plug-in's own parameters, in the order a VST3 host lists them. */
 inline const char* const kParameterNames[] = {
-    "Cmp: Compression Amount", "Cmp: Auto Threshold", "Cmp: Bypass",
-    "Dly: Mode", "Dly: BPM Sync", "Dly: Delay Length (synced)", "Dly: Delay Length (unsynced)",
-    "Dly: Stereo Width", "Dly: High Pass Cutoff (Hz)", "Dly: Wet Level", "Dly: Bypass",
-    "Mbd: Bypass", "Phs: Mode", "Phs: Bypass", "Rvb: Bypass", "Vsc: Processing",
-    "Main: Parameter 1", "Main: Parameter 2", "Main: Parameter 3", "Main: Output Trim",
-    "Main: Scene Select", "Main: Soft Mode",
+    "Cmp: Compression Amount",
+    "Cmp: Auto Threshold",
+    "Cmp: Bypass",
+    "Dly: Mode",
+    "Dly: BPM Sync",
+    "Dly: Delay Length (synced)",
+    "Dly: Delay Length (unsynced)",
+    "Dly: Stereo Width",
+    "Dly: High Pass Cutoff (Hz)",
+    "Dly: Wet Level",
+    "Dly: Bypass",
+    "Mbd: Bypass",
+    "Phs: Mode",
+    "Phs: Bypass",
+    "Rvb: Bypass",
+    "Vsc: Processing",
+    "Main: Parameter 1",
+    "Main: Parameter 2",
+    "Main: Parameter 3",
+    "Main: Output Trim",
+    "Main: Scene Select",
+    "Main: Soft Mode",
 };
 inline constexpr int kNumParameters = static_cast<int> (std::size (kParameterNames));
 

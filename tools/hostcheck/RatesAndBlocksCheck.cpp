@@ -11,8 +11,8 @@ namespace
 struct BlockPattern
 {
     const char* name;
-    int announced;              // block size given to prepareToPlay
-    std::vector<int> sizes;     // sizes sent, cycling; empty = random 1..announced
+    int announced;          // block size given to prepareToPlay
+    std::vector<int> sizes; // sizes sent, cycling; empty = random 1..announced
     double seconds;
 };
 } // namespace
@@ -77,8 +77,7 @@ void CheckRatesAndBlocks (Host& host)
             const auto total = static_cast<long> (pattern.seconds * rate);
             for (size_t k = 0; stats.samples < total; ++k)
             {
-                const auto n = pattern.sizes.empty() ? 1 + random.nextInt (pattern.announced)
-                                                     : pattern.sizes[k % pattern.sizes.size()];
+                const auto n = pattern.sizes.empty() ? 1 + random.nextInt (pattern.announced) : pattern.sizes[k % pattern.sizes.size()];
                 ProcessBlock (*instance, buffer, n, signal, stats);
             }
             instance->releaseResources();
@@ -90,8 +89,7 @@ void CheckRatesAndBlocks (Host& host)
     }
 
     // Released above; prepared again it must work as before.
-    const auto [stats, energy] = PrepareAndRun (*instance, 400, [] (const juce::AudioBuffer<float>& out) {
-        return out.getRMSLevel (0, 0, out.getNumSamples());
-    });
+    const auto [stats, energy] = PrepareAndRun (
+        *instance, 400, [] (const juce::AudioBuffer<float>& out) { return out.getRMSLevel (0, 0, out.getNumSamples()); });
     Report (stats.Ok() && energy > 0.0f, "released and prepared again: processes and sounds", stats.Describe());
 }

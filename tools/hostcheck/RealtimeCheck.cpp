@@ -140,13 +140,13 @@ void CheckRealtimeSafety (Host& host)
     constexpr long allowedLocksPerBlock = 1;
     const auto describe = [] (const PhaseResult& r) {
         return juce::String (r.blocks) + " blocks: " + juce::String (r.counts.allocations) + " allocations, "
-             + juce::String (r.counts.locks) + " mutex locks (" + juce::String (r.counts.locksInPlugin) + " from the plug-in binary), "
-             + juce::String (r.counts.lockWaits) + " waits";
+               + juce::String (r.counts.locks) + " mutex locks (" + juce::String (r.counts.locksInPlugin) + " from the plug-in binary), "
+               + juce::String (r.counts.lockWaits) + " waits";
     };
 
     const auto judge = [&] (const juce::String& name, const PhaseResult& r, long allowedAllocations, bool locksJudged) {
         const auto ok = r.counts.allocations <= allowedAllocations && r.counts.lockWaits == 0
-                     && (! locksJudged || r.counts.locksInPlugin <= allowedLocksPerBlock * r.blocks) && r.stats.Ok();
+                        && (! locksJudged || r.counts.locksInPlugin <= allowedLocksPerBlock * r.blocks) && r.stats.Ok();
         Report (ok, juce::String ("audio thread, ") + name, describe (r));
         if (! ok || Verbose())
         {
@@ -158,8 +158,8 @@ void CheckRealtimeSafety (Host& host)
     };
     judge ("steady processing", steady, 0, true);
     judge ("every parameter but the delay mode automated every block", automated, 0, false);
-    judge ("delay mode changed every 50 blocks (at most one allocation per tap added: " + juce::String (tapsAdded) + ")",
-           modeChanges, tapsAdded, false);
+    judge ("delay mode changed every 50 blocks (at most one allocation per tap added: " + juce::String (tapsAdded) + ")", modeChanges,
+           tapsAdded, false);
 
     instance->releaseResources();
 }

@@ -18,9 +18,9 @@ namespace RealtimeProbe
 struct Counts
 {
     long allocations = 0;
-    long locks = 0;           // pthread_mutex_lock calls
-    long lockWaits = 0;       // of which found the mutex held by another thread
-    long locksInPlugin = 0;   // of which were called from the plug-in's own code
+    long locks = 0;         // pthread_mutex_lock calls
+    long lockWaits = 0;     // of which found the mutex held by another thread
+    long locksInPlugin = 0; // of which were called from the plug-in's own code
 };
 
 /** Starts counting on this thread (nestable). */

@@ -5,7 +5,11 @@
 /** A test input: one second of tone and noise, half a second of silence, repeating; peaks below 0.5. */
 struct TestSignal
 {
-    explicit TestSignal (double rate, int seed = 42) : sampleRate (rate), random (seed) {}
+    explicit TestSignal (double rate, int seed = 42)
+        : sampleRate (rate),
+          random (seed)
+    {
+    }
 
     /** Writes the next `numSamples` of the signal into the start of `buffer` (left, and right
         when it has a second channel). */

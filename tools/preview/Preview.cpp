@@ -45,7 +45,8 @@ Image frameOf (const Image& sheet, int frames, int k)
 /** Draws src stretched into the rectangle. */
 void drawStretched (Image& dst, const Image& src, const PixelRect& r)
 {
-    if (r.w <= 0 || r.h <= 0) return;
+    if (r.w <= 0 || r.h <= 0)
+        return;
     dst.draw (resize (src, r.w, r.h), r.x, r.y);
 }
 
@@ -55,7 +56,8 @@ void drawLogo (Image& dst, const std::string& wav, const PixelRect& r)
 {
     std::ifstream in (wav, std::ios::binary);
     std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 1024 + 4) return;
+    if (bytes.size() < 1024 + 4)
+        return;
     const auto* pcm = reinterpret_cast<const int16_t*> (bytes.data() + 1024);
     const size_t frames = 200192;
     std::vector<std::pair<float, float>> dots;
@@ -72,9 +74,8 @@ void drawLogo (Image& dst, const std::string& wav, const PixelRect& r)
         const float alpha = 0.5f * std::pow (0.6f + 0.4f * age, 6.0f);
         const float px = (float) r.x + (float) r.w * 0.5f + dots[i].first * (float) r.w;
         const float py = (float) r.y + (float) r.h * 0.5f - dots[i].second * (float) r.h;
-        dst.shade ((int) px - 2, (int) py - 2, (int) px + 3, (int) py + 3, [&] (float x, float y) {
-            return hex (0xff9ad2ba).withAlpha (alpha * cover (std::hypot (x - px, y - py) - 1.0f));
-        }, 2);
+        dst.shade ((int) px - 2, (int) py - 2, (int) px + 3, (int) py + 3,
+                   [&] (float x, float y) { return hex (0xff9ad2ba).withAlpha (alpha * cover (std::hypot (x - px, y - py) - 1.0f)); }, 2);
     }
 }
 
@@ -84,7 +85,8 @@ Image window (const std::string& assets, const Options& o, int W, int H, Font& f
     std::map<std::string, Image> sheets;
     for (const auto& c : controls())
     {
-        if (! sheets.count (c.file)) sheets[c.file] = readImage (assets + "/" + c.file);
+        if (! sheets.count (c.file))
+            sheets[c.file] = readImage (assets + "/" + c.file);
         const Image& sheet = sheets[c.file];
         int k = 0;
         switch (c.kind)
@@ -93,8 +95,9 @@ Image window (const std::string& assets, const Options& o, int W, int H, Font& f
             case Kind::button:
             {
                 // A plausible state: every effect on, "Post", "Ping-Pong", sync on, phaser up.
-                const bool on = c.name == "reverb" || c.name == "phaser" || c.name == "delay" || c.name == "compressor" || c.name == "multiband"
-                                || c.name == "post" || c.name == "ping-pong" || c.name == "sync" || c.name == "phaser up";
+                const bool on = c.name == "reverb" || c.name == "phaser" || c.name == "delay" || c.name == "compressor"
+                                || c.name == "multiband" || c.name == "post" || c.name == "ping-pong" || c.name == "sync"
+                                || c.name == "phaser up";
                 k = on ? 0 : 3;
                 break;
             }
@@ -113,7 +116,8 @@ Image window (const std::string& assets, const Options& o, int W, int H, Font& f
         const std::string folder = o.scene == 0 ? "frames_pool/pool_" : "frames_jungle/jungle_";
         const std::string path = o.scenes + "/" + folder + std::to_string (o.macros[0]) + "_" + std::to_string (o.macros[1]) + "_"
                                  + std::to_string (o.macros[2]) + ".jpg";
-        if (fs::exists (path)) picture = readImage (path);
+        if (fs::exists (path))
+            picture = readImage (path);
     }
     drawStretched (img, picture, tv);
     drawStretched (img, readImage (assets + "/screen_overlay.png"), tv);
@@ -145,11 +149,13 @@ Image contact (const std::string& assets, Kind kind, int columns)
     int tileW = 0, tileH = 0;
     for (const auto& c : controls())
     {
-        if (c.kind != kind) continue;
+        if (c.kind != kind)
+            continue;
         const Image sheet = readImage (assets + "/" + c.file);
         for (int i = 0; i < columns; ++i)
         {
-            const int k = columns >= c.frames ? std::min (i, c.frames - 1) : (int) std::lround ((double) i * (c.frames - 1) / (columns - 1));
+            const int k = columns >= c.frames ? std::min (i, c.frames - 1)
+                                              : (int) std::lround ((double) i * (c.frames - 1) / (columns - 1));
             tiles.push_back (frameOf (sheet, c.frames, k));
             tileW = std::max (tileW, tiles.back().w);
             tileH = std::max (tileH, tiles.back().h);
@@ -173,15 +179,19 @@ Image sceneContact (const std::string& dir, int scene)
         for (int col = 0; col < 5; ++col)
         {
             int idx[3] { 12, 12, 12 };
-            if (row < 3) idx[row] = steps[col];
-            else if (row == 3) idx[0] = idx[1] = idx[2] = steps[col];
+            if (row < 3)
+                idx[row] = steps[col];
+            else if (row == 3)
+                idx[0] = idx[1] = idx[2] = steps[col];
             else
             {
                 const int corners[5][3] { { 0, 24, 0 }, { 24, 0, 0 }, { 0, 0, 24 }, { 24, 24, 0 }, { 24, 0, 24 } };
                 std::copy (corners[col], corners[col] + 3, idx);
             }
-            const std::string path = dir + "/" + folder + std::to_string (idx[0]) + "_" + std::to_string (idx[1]) + "_" + std::to_string (idx[2]) + ".jpg";
-            if (! fs::exists (path)) continue;
+            const std::string path = dir + "/" + folder + std::to_string (idx[0]) + "_" + std::to_string (idx[1]) + "_"
+                                     + std::to_string (idx[2]) + ".jpg";
+            if (! fs::exists (path))
+                continue;
             out.draw (resize (readImage (path), tw, th), col * (tw + 4) + 2, row * (th + 4) + 2);
         }
     return out;
@@ -192,7 +202,9 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s <assets> <output folder> [--value V] [--disc K] [--meters K] [--scenes DIR] [--scene S] [--macros A,B,C]\n", argv[0]);
+        std::fprintf (
+            stderr, "usage: %s <assets> <output folder> [--value V] [--disc K] [--meters K] [--scenes DIR] [--scene S] [--macros A,B,C]\n",
+            argv[0]);
         return 2;
     }
     const std::string assets = argv[1], out = argv[2];
@@ -200,12 +212,18 @@ int main (int argc, char** argv)
     for (int i = 3; i + 1 < argc; i += 2)
     {
         const std::string key = argv[i], v = argv[i + 1];
-        if (key == "--value") o.value = std::stof (v);
-        else if (key == "--disc") o.disc = std::stoi (v);
-        else if (key == "--meters") o.meters = std::stoi (v);
-        else if (key == "--scenes") o.scenes = v;
-        else if (key == "--scene") o.scene = std::stoi (v);
-        else if (key == "--macros") std::sscanf (v.c_str(), "%d,%d,%d", &o.macros[0], &o.macros[1], &o.macros[2]);
+        if (key == "--value")
+            o.value = std::stof (v);
+        else if (key == "--disc")
+            o.disc = std::stoi (v);
+        else if (key == "--meters")
+            o.meters = std::stoi (v);
+        else if (key == "--scenes")
+            o.scenes = v;
+        else if (key == "--scene")
+            o.scene = std::stoi (v);
+        else if (key == "--macros")
+            std::sscanf (v.c_str(), "%d,%d,%d", &o.macros[0], &o.macros[1], &o.macros[2]);
     }
     try
     {

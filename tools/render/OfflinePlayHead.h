@@ -8,7 +8,9 @@ class OfflinePlayHead final : public juce::AudioPlayHead
 {
 public:
     OfflinePlayHead (double tempoBpm, bool isPlaying, double sampleRateHz)
-        : tempo (tempoBpm), playing (isPlaying), sampleRate (sampleRateHz)
+        : tempo (tempoBpm),
+          playing (isPlaying),
+          sampleRate (sampleRateHz)
     {
     }
 

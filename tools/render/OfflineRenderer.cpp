@@ -9,7 +9,8 @@ namespace
 /** A temporary file next to the target, renamed over it once complete. */
 juce::File TemporaryFor (const juce::File& output)
 {
-    return output.getSiblingFile ("." + output.getFileName() + ".part-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    return output.getSiblingFile ("." + output.getFileName() + ".part-"
+                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 }
 
 std::unique_ptr<juce::AudioFormatWriter> CreateWriter (const juce::File& file, double sampleRate, int bits, juce::String& error)
@@ -34,7 +35,11 @@ std::unique_ptr<juce::AudioFormatWriter> CreateWriter (const juce::File& file, d
 class ProgressBar
 {
 public:
-    ProgressBar (bool enabled, juce::int64 total) : active (enabled && total > 0), totalSamples (total) {}
+    ProgressBar (bool enabled, juce::int64 total)
+        : active (enabled && total > 0),
+          totalSamples (total)
+    {
+    }
 
     void Update (juce::int64 done)
     {

@@ -26,7 +26,10 @@ public:
         float rmsDb = -100.0f;
     };
 
-    explicit OfflineRenderer (juce::AudioProcessor& processorToUse) : processor (processorToUse) {}
+    explicit OfflineRenderer (juce::AudioProcessor& processorToUse)
+        : processor (processorToUse)
+    {
+    }
 
     /** Opens `input` as WAV. Returns an error message, or empty when the file is usable. */
     juce::String Open (const juce::File& input);
@@ -38,8 +41,7 @@ public:
     juce::String Render (const juce::File& output, const Settings& settings, Levels& levels);
 
     /** Writes a buffer as a WAV file (same all-or-nothing rule). */
-    static juce::String WriteWav (const juce::File& output, const juce::AudioBuffer<float>& buffer,
-                                  double sampleRate, int bits);
+    static juce::String WriteWav (const juce::File& output, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits);
 
     static float ToDb (double gain) { return gain > 1.0e-5 ? static_cast<float> (20.0 * std::log10 (gain)) : -100.0f; }
 

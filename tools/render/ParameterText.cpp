@@ -65,8 +65,7 @@ bool Parse (const juce::RangedAudioParameter& parameter, const juce::String& tex
                 value = static_cast<float> (i);
                 return true;
             }
-        if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty()
-            && trimmed.getIntValue() < choice->choices.size())
+        if (trimmed.containsOnly ("0123456789") && trimmed.isNotEmpty() && trimmed.getIntValue() < choice->choices.size())
         {
             value = static_cast<float> (trimmed.getIntValue());
             return true;
@@ -119,9 +118,9 @@ juce::String Describe (int index, const juce::RangedAudioParameter& parameter)
         defaultText = Number (defaultValue);
     }
 
-    return juce::String (index).paddedLeft (' ', 2) + "  " + parameter.getParameterID().paddedRight (' ', 22)
-         + "  " + ("\"" + parameter.getName (100) + "\"").paddedRight (' ', 32) + "  " + kind.paddedRight (' ', 6)
-         + "  " + values + "  default " + defaultText;
+    return juce::String (index).paddedLeft (' ', 2) + "  " + parameter.getParameterID().paddedRight (' ', 22) + "  "
+           + ("\"" + parameter.getName (100) + "\"").paddedRight (' ', 32) + "  " + kind.paddedRight (' ', 6) + "  " + values + "  default "
+           + defaultText;
 }
 
 juce::String CurrentValue (const juce::RangedAudioParameter& parameter)

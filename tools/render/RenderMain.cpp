@@ -59,8 +59,8 @@ int GenerateDemo (const juce::File& output)
         return Fail (kIoError, "cannot create " + output.getParentDirectory().getFullPathName());
     if (const auto error = OfflineRenderer::WriteWav (output, loop, kSampleRate, 24); error.isNotEmpty())
         return Fail (kIoError, error);
-    std::printf ("demo input: %s (%.1f s, %g BPM)\n", output.getFullPathName().toRawUTF8(),
-                 loop.getNumSamples() / kSampleRate, DemoLoop::kTempo);
+    std::printf ("demo input: %s (%.1f s, %g BPM)\n", output.getFullPathName().toRawUTF8(), loop.getNumSamples() / kSampleRate,
+                 DemoLoop::kTempo);
     return 0;
 }
 
@@ -116,8 +116,8 @@ int Render (const RenderOptions& options)
     if (const auto error = renderer.Render (options.output, settings, levels); error.isNotEmpty())
         return Fail (kIoError, error);
 
-    std::printf ("wrote %s (%.2f s, peak %.1f dBFS, RMS %.1f dBFS)\n", options.output.getFullPathName().toRawUTF8(),
-                 levels.seconds, levels.peakDb, levels.rmsDb);
+    std::printf ("wrote %s (%.2f s, peak %.1f dBFS, RMS %.1f dBFS)\n", options.output.getFullPathName().toRawUTF8(), levels.seconds,
+                 levels.peakDb, levels.rmsDb);
     return 0;
 }
 } // namespace
@@ -136,15 +136,10 @@ int main (int argc, char** argv)
 
     switch (options.action)
     {
-        case RenderOptions::Action::Help:
-            std::printf ("%s", RenderOptions::kUsage);
-            return 0;
-        case RenderOptions::Action::ListParameters:
-            return ListParameters();
-        case RenderOptions::Action::GenerateDemo:
-            return GenerateDemo (options.output);
-        case RenderOptions::Action::Render:
-            return Render (options);
+        case RenderOptions::Action::Help: std::printf ("%s", RenderOptions::kUsage); return 0;
+        case RenderOptions::Action::ListParameters: return ListParameters();
+        case RenderOptions::Action::GenerateDemo: return GenerateDemo (options.output);
+        case RenderOptions::Action::Render: return Render (options);
     }
     return 0;
 }

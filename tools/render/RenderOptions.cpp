@@ -108,8 +108,7 @@ juce::String RenderOptions::Parse (const juce::StringArray& arguments, RenderOpt
     switch (options.action)
     {
         case Action::Help:
-        case Action::ListParameters:
-            return positional.isEmpty() ? juce::String() : "unexpected argument " + positional[0];
+        case Action::ListParameters: return positional.isEmpty() ? juce::String() : "unexpected argument " + positional[0];
         case Action::GenerateDemo:
             if (positional.size() != 1)
                 return "--generate-demo expects one output file";

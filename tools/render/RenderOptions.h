@@ -18,7 +18,7 @@ struct RenderOptions
     Action action = Action::Render;
     juce::StringPairArray settings; // parameter ID -> value text, in the order given
     juce::StringArray settingOrder;
-    double tempo = 120.0;            // 0 = the host reports no tempo
+    double tempo = 120.0; // 0 = the host reports no tempo
     bool playing = false;
     int blockSize = 512;
     juce::File stateIn;

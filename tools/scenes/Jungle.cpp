@@ -27,7 +27,7 @@ Jungle::Jungle()
     });
     bushes = field ([this] (float x, float y) {
         const float top = waterY - 8.0f - 26.0f * fbm (x * 0.025f, 0.5f, 4, 54) * (0.6f + 0.8f * std::fabs (x - W * 0.5f) / W);
-        const float gap = std::exp (-std::pow ((x - W * 0.52f) / 55.0f, 2.0f)) * 14.0f;   // the view to the water
+        const float gap = std::exp (-std::pow ((x - W * 0.52f) / 55.0f, 2.0f)) * 14.0f; // the view to the water
         const float wt = water[(size_t) std::clamp ((int) y, 0, H - 1) * W + (size_t) std::clamp ((int) x, 0, W - 1)];
         return smooth (top + gap - 2.0f, top + gap + 2.0f, y) * (1.0f - wt);
     });
@@ -35,15 +35,18 @@ Jungle::Jungle()
     veins = field ([] (float x, float y) { return fbm (x * 0.06f, y * 0.07f, 3, 44); });
     mist = field ([] (float x, float y) { return fbm (x * 0.018f + y * 0.01f, y * 0.035f, 4, 46); });
     dapple = field ([] (float x, float y) { return std::pow (clamp01 ((fbm (x * 0.08f, y * 0.08f, 3, 47) - 0.52f) * 4.0f), 2.0f); });
-    for (int i = 0; i < N; ++i) shafts[i] = field ([i] (float x, float y) { return shaftField (x, y, t (i)); });
+    for (int i = 0; i < N; ++i)
+        shafts[i] = field ([i] (float x, float y) { return shaftField (x, y, t (i)); });
 
     // Blossoms in the bushes and on the big leaves; each opens past its own warmth threshold.
     for (int k = 0; k < 400 && blossoms.size() < 60; ++k)
     {
         const float x = hash2 (k, 1, 48) * W, y = H * (0.45f + 0.55f * hash2 (k, 2, 48));
         const size_t i = (size_t) std::clamp ((int) y, 0, H - 1) * W + (size_t) std::clamp ((int) x, 0, W - 1);
-        if (bushes[i] < 0.9f && leaves[i] < 0.9f) continue;
-        if (water[i] > 0.1f) continue;
+        if (bushes[i] < 0.9f && leaves[i] < 0.9f)
+            continue;
+        if (water[i] > 0.1f)
+            continue;
         blossoms.push_back ({ x, y, 2.6f + 2.6f * hash2 (k, 3, 48), hash2 (k, 4, 48), hash2 (k, 5, 48) });
     }
     for (int k = 0; k < 140; ++k)
@@ -53,10 +56,10 @@ Jungle::Jungle()
 
 void Jungle::render (int A, int B, int C, Picture& pic) const
 {
-    const float warm = 1.0f - t (A);    // deep love
-    const float depth = t (B);          // 1 - dreamstate: vast, bright distance
-    const float close = 1.0f - depth;   // dreamstate: intimate, shimmering
-    const float life = t (C);           // beauty
+    const float warm = 1.0f - t (A);  // deep love
+    const float depth = t (B);        // 1 - dreamstate: vast, bright distance
+    const float close = 1.0f - depth; // dreamstate: intimate, shimmering
+    const float life = t (C);         // beauty
     const Field& shaft = shafts[B];
 
     const RGB lightCol = mix (hex (0xe9f7d0), hex (0xffd2a6), warm);
@@ -132,7 +135,8 @@ void Jungle::render (int A, int B, int C, Picture& pic) const
     for (const Blossom& b : blossoms)
     {
         const float open = smooth (b.threshold, b.threshold + 0.2f, warm * 1.2f);
-        if (open <= 0) continue;
+        if (open <= 0)
+            continue;
         const float r = b.r * (0.35f + 0.65f * open);
         const RGB petal = mix (hex (0xff5f8a), hex (0xffa05a), b.hue * 0.7f);
         for (int y = std::max (0, (int) (b.y - r - 2)); y < std::min (H, (int) (b.y + r + 3)); ++y)
@@ -142,7 +146,8 @@ void Jungle::render (int A, int B, int C, Picture& pic) const
                 const float d = std::hypot (dx, dy);
                 const float petals = r * (0.72f + 0.28f * std::cos (std::atan2 (dy, dx) * 5.0f + b.hue * 6.0f));
                 const float cov = clamp01 (petals - d + 0.5f) * open;
-                if (cov <= 0) continue;
+                if (cov <= 0)
+                    continue;
                 RGB& p = pic.at (x, y);
                 p = mix (p, mix (petal, hex (0xfff0b0), clamp01 (1.0f - d / (r * 0.35f))), cov);
             }
@@ -151,7 +156,8 @@ void Jungle::render (int A, int B, int C, Picture& pic) const
     for (const Mote& mo : motes)
     {
         const float on = smooth (mo.threshold, mo.threshold + 0.1f, life * 1.1f);
-        if (on <= 0) continue;
+        if (on <= 0)
+            continue;
         const float r = mo.r * (mo.firefly ? 2.0f : 1.0f);
         const RGB c = mo.firefly ? mix (hex (0xd9ff7a), hex (0xffcf70), warm) : hex (0xfff6d8);
         for (int y = std::max (0, (int) (mo.y - r * 2)); y < std::min (H, (int) (mo.y + r * 2 + 1)); ++y)
@@ -177,13 +183,15 @@ Field Jungle::trees (int count, unsigned seed, float minW, float maxW, float bot
     for (int k = 0; k < count; ++k)
     {
         const float bx = W * (((float) k + 0.2f + 0.6f * hash2 (k, 1, seed)) / (float) count);
-        if (std::fabs (bx - lightX) < 18.0f && maxW > 6.0f) continue;   // keep the opening clear of the nearest trunks
+        if (std::fabs (bx - lightX) < 18.0f && maxW > 6.0f)
+            continue; // keep the opening clear of the nearest trunks
         const float w0 = mix (minW, maxW, hash2 (k, 2, seed));
         const float bend = (hash2 (k, 3, seed) - 0.5f) * 24.0f;
         for (int y = 0; y < H; ++y)
         {
             const float v = (float) y / bottom;
-            if (v > 1.0f) continue;
+            if (v > 1.0f)
+                continue;
             const float cx = bx + bend * v * v;
             const float w = w0 * (0.7f + 0.5f * v);
             for (int x = std::max (0, (int) (cx - w - 2)); x < std::min (W, (int) (cx + w + 2)); ++x)
@@ -212,25 +220,31 @@ Field Jungle::trees (int count, unsigned seed, float minW, float maxW, float bot
 float Jungle::nearLeaves (float x, float y)
 {
     float m = 0;
-    struct Leaf { float x, y, angle, len, width; };
+    struct Leaf
+    {
+        float x, y, angle, len, width;
+    };
     const Leaf list[] = {
-        { -12, 30, 0.30f, 100, 34 }, { -16, 118, -0.20f, 112, 40 }, { 10, 190, -0.75f, 95, 34 }, { 332, 24, 2.75f, 104, 36 },
-        { 336, 122, 3.35f, 108, 38 }, { 306, 192, -2.25f, 92, 32 }, { 150, 192, -1.45f, 55, 22 },
+        { -12, 30, 0.30f, 100, 34 },  { -16, 118, -0.20f, 112, 40 }, { 10, 190, -0.75f, 95, 34 },  { 332, 24, 2.75f, 104, 36 },
+        { 336, 122, 3.35f, 108, 38 }, { 306, 192, -2.25f, 92, 32 },  { 150, 192, -1.45f, 55, 22 },
     };
     for (const Leaf& l : list)
     {
         const float ca = std::cos (l.angle), sa = std::sin (l.angle);
         const float u = (x - l.x) * ca + (y - l.y) * sa;
         const float v = -(x - l.x) * sa + (y - l.y) * ca;
-        if (u < 0 || u > l.len) continue;
+        if (u < 0 || u > l.len)
+            continue;
         const float s = u / l.len;
         const float halfW = l.width * std::sin (kPi * std::pow (s, 0.75f)) * 0.5f;
         float cov = clamp01 (halfW - std::fabs (v) + 0.5f);
         // Monstera splits from the edge toward the midrib.
         const float slit = std::fabs (std::fmod (u + std::fabs (v) * 0.9f + 100.0f, 13.0f) - 6.5f);
-        if (std::fabs (v) > halfW * 0.4f && slit < 0.9f) cov = 0.0f;
+        if (std::fabs (v) > halfW * 0.4f && slit < 0.9f)
+            cov = 0.0f;
         // Midrib.
-        if (std::fabs (v) < 0.7f) cov *= 0.75f;
+        if (std::fabs (v) < 0.7f)
+            cov *= 0.75f;
         m = std::max (m, cov);
     }
     return m;

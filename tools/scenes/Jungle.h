@@ -12,7 +12,7 @@ namespace scenes
 class Jungle
 {
 public:
-    static constexpr float lightX = W * 0.62f, lightY = H * 0.30f;   // the bright gap in the garden
+    static constexpr float lightX = W * 0.62f, lightY = H * 0.30f; // the bright gap in the garden
     static constexpr float waterY = H * 0.74f;
 
     struct Blossom

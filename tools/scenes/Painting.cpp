@@ -23,20 +23,24 @@ void blurField (Field& f, int r)
             for (int x = 0; x < W; ++x)
             {
                 float acc = 0;
-                for (int k = -r; k <= r; ++k) acc += f[(size_t) y * W + (size_t) std::clamp (x + k, 0, W - 1)];
+                for (int k = -r; k <= r; ++k)
+                    acc += f[(size_t) y * W + (size_t) std::clamp (x + k, 0, W - 1)];
                 tmp[(size_t) x] = acc / float (2 * r + 1);
             }
-            for (int x = 0; x < W; ++x) f[(size_t) y * W + (size_t) x] = tmp[(size_t) x];
+            for (int x = 0; x < W; ++x)
+                f[(size_t) y * W + (size_t) x] = tmp[(size_t) x];
         }
         for (int x = 0; x < W; ++x)
         {
             for (int y = 0; y < H; ++y)
             {
                 float acc = 0;
-                for (int k = -r; k <= r; ++k) acc += f[(size_t) std::clamp (y + k, 0, H - 1) * W + (size_t) x];
+                for (int k = -r; k <= r; ++k)
+                    acc += f[(size_t) std::clamp (y + k, 0, H - 1) * W + (size_t) x];
                 tmp[(size_t) y] = acc / float (2 * r + 1);
             }
-            for (int y = 0; y < H; ++y) f[(size_t) y * W + (size_t) x] = tmp[(size_t) y];
+            for (int y = 0; y < H; ++y)
+                f[(size_t) y * W + (size_t) x] = tmp[(size_t) y];
         }
     }
 }

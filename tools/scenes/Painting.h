@@ -22,7 +22,7 @@ using art::mix;
 using art::sdSegment;
 using art::smooth;
 
-constexpr int W = 320, H = 180, N = 25;          // painting resolution; N steps of each macro
+constexpr int W = 320, H = 180, N = 25; // painting resolution; N steps of each macro
 
 struct RGB
 {
@@ -31,15 +31,24 @@ struct RGB
     RGB operator+ (const RGB& o) const { return { r + o.r, g + o.g, b + o.b }; }
     RGB operator* (const RGB& o) const { return { r * o.r, g * o.g, b * o.b }; }
 };
-inline RGB mix (const RGB& a, const RGB& b, float t) { return { mix (a.r, b.r, t), mix (a.g, b.g, t), mix (a.b, b.b, t) }; }
+inline RGB mix (const RGB& a, const RGB& b, float t)
+{
+    return { mix (a.r, b.r, t), mix (a.g, b.g, t), mix (a.b, b.b, t) };
+}
 /** 0xRRGGBB. */
 inline RGB hex (uint32_t rgb)
 {
     const art::Col c = art::hex (0xff000000U | rgb);
     return { c.r, c.g, c.b };
 }
-inline RGB screen (const RGB& a, const RGB& b) { return { 1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b) }; }
-inline float luma (const RGB& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+inline RGB screen (const RGB& a, const RGB& b)
+{
+    return { 1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b) };
+}
+inline float luma (const RGB& c)
+{
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
 inline RGB saturate (const RGB& c, float k)
 {
     const float l = luma (c);
@@ -62,5 +71,8 @@ struct Picture
 };
 
 /** Macro position 0..1 of a file index 0..N-1. */
-inline float t (int index) { return (float) index / (float) (N - 1); }
+inline float t (int index)
+{
+    return (float) index / (float) (N - 1);
+}
 } // namespace scenes

@@ -53,7 +53,7 @@ void Pool::render (int A, int B, int C, Picture& pic) const
     const RGB low = mix (hex (0xf27a4c), hex (0xffb38a), a * 0.6f);
     const RGB horizonCol = mix (hex (0xffc46b), hex (0xffe2a8), a * 0.6f);
     const RGB hazeCol = mix (hex (0xe59a92), hex (0xf3c3b4), a);
-    const float cloudCover = mix (0.68f, 0.44f, c);   // threshold: lower means more cloud
+    const float cloudCover = mix (0.68f, 0.44f, c); // threshold: lower means more cloud
     const float waveAmp = mix (0.05f, 0.75f, b);
     const float rippleAmp = mix (0.03f, 0.35f, b);
     const float starAmount = (1.0f - a) * (1.0f - c) * 0.8f;
@@ -90,17 +90,19 @@ void Pool::render (int A, int B, int C, Picture& pic) const
         const float cl = smooth (cloudCover, cloudCover + 0.18f, clouds[idx] * 0.8f + cloudDetail[idx] * 0.2f) * cloudBand[row];
         if (cl > 0)
         {
-            const RGB cloudCol = mix (mix (hex (0x3d2650), hex (0xff8f6b), smooth (0.3f, 1.0f, skyRowV[row]) * (0.6f + 0.4f * g[idx])), hazeCol, c * 0.35f);
+            const RGB cloudCol = mix (mix (hex (0x3d2650), hex (0xff8f6b), smooth (0.3f, 1.0f, skyRowV[row]) * (0.6f + 0.4f * g[idx])),
+                                      hazeCol, c * 0.35f);
             s = mix (s, cloudCol, cl * 0.9f);
         }
-        if (stars[idx] > 0) s = s + RGB { 1, 1, 1 } * (stars[idx] * starAmount);
+        if (stars[idx] > 0)
+            s = s + RGB { 1, 1, 1 } * (stars[idx] * starAmount);
         return s;
     };
 
     for (int y = 0; y < H; ++y)
     {
         const float fy = (float) y + 0.5f;
-        const int my = std::clamp ((int) (2 * horizon - fy), 0, (int) horizon - 1);   // mirrored sky row
+        const int my = std::clamp ((int) (2 * horizon - fy), 0, (int) horizon - 1); // mirrored sky row
         const float depth = smooth (edge, (float) H, fy);
         for (int x = 0; x < W; ++x)
         {
@@ -143,14 +145,17 @@ void Pool::render (int A, int B, int C, Picture& pic) const
                 col = mix (col, mix (hex (0x4a3a3c), hex (0x8a6552), sheen + 0.15f * hash2 (x / 9, y / 5, 19)), dk);
             }
             // String lights: bokeh that grows with etherealness.
-            if (bk[i] > 0) col = screen (col, hex (0xffc27a) * bk[i]);
+            if (bk[i] > 0)
+                col = screen (col, hex (0xffc27a) * bk[i]);
             // Palm silhouettes, rim-lit near the sun.
             const float pm = palmM[i];
-            if (pm > 0) col = mix (col, mix (hex (0x140b1c), hex (0x3a1a2c), g[i]), pm);
+            if (pm > 0)
+                col = mix (col, mix (hex (0x140b1c), hex (0x3a1a2c), g[i]), pm);
 
             // Atmosphere: haze thickening toward the horizon, mist on the water.
             col = mix (col, hazeCol, hazeRow[y]);
-            if (mistRow[y] > 0.002f) col = screen (col, hazeCol * (mistRow[y] * (0.7f + 0.3f * cloudDetail[i])));
+            if (mistRow[y] > 0.002f)
+                col = screen (col, hazeCol * (mistRow[y] * (0.7f + 0.3f * cloudDetail[i])));
 
             // Energy: punch. Etherealness: a soft, luminous lift.
             col = saturate (col, 0.85f + 0.45f * b - 0.2f * a);
@@ -168,9 +173,9 @@ float Pool::sunGlow (float x, float y, float a)
     const float dx = x - sunX, dy = (y - sy) * 1.3f;
     const float d = std::hypot (dx, dy);
     float g = 0;
-    g += clamp01 (1.0f - (d - 9.0f)) ;                                 // disc
-    g += 0.55f * std::exp (-d / (10.0f + 18.0f * a));                   // halo
-    g += (0.15f + 0.45f * a) * std::exp (-d / (45.0f + 80.0f * a));    // wide glow
+    g += clamp01 (1.0f - (d - 9.0f));                               // disc
+    g += 0.55f * std::exp (-d / (10.0f + 18.0f * a));               // halo
+    g += (0.15f + 0.45f * a) * std::exp (-d / (45.0f + 80.0f * a)); // wide glow
     // Rays fanning up from the sun, only with etherealness.
     const float ang = std::atan2 (dx, -(y - sy));
     const float rays = std::pow (0.5f + 0.5f * std::cos (ang * 14.0f + 0.7f), 6.0f) * std::exp (-d / 110.0f) * (y < sy ? 1.0f : 0.0f);
@@ -185,7 +190,8 @@ float Pool::deckMask (float x, float y)
     const float wedge = smooth (0.0f, 1.0f, (W * 0.20f - x) - (H - y) * 1.2f) * (y > edge + 4 ? 1.0f : 0.0f);
     // Tile joints.
     float m = std::max (bottom, wedge);
-    if (m > 0 && (std::fmod (x + y * 0.6f, 22.0f) < 0.8f || std::fmod (y, 8.0f) < 0.6f)) m *= 0.85f;
+    if (m > 0 && (std::fmod (x + y * 0.6f, 22.0f) < 0.8f || std::fmod (y, 8.0f) < 0.6f))
+        m *= 0.85f;
     return clamp01 (m);
 }
 
@@ -198,7 +204,8 @@ void Pool::stroke (Field& f, float ax, float ay, float bx, float by, float w, fl
             const float px = (float) x + 0.5f, py = (float) y + 0.5f;
             float d = sdSegment (px, py, ax, ay, bx, by) - w;
             // Leaflets: a saw-tooth fringe along fronds.
-            if (fringe > 0) d -= fringe * (0.5f + 0.5f * std::sin ((px + py) * 1.7f));
+            if (fringe > 0)
+                d -= fringe * (0.5f + 0.5f * std::sin ((px + py) * 1.7f));
             float& v = f[(size_t) y * W + (size_t) x];
             v = std::max (v, clamp01 (0.5f - d));
         }
@@ -207,11 +214,16 @@ void Pool::stroke (Field& f, float ax, float ay, float bx, float by, float w, fl
 Field Pool::palmLayer (float b)
 {
     Field f ((size_t) W * H, 0.0f);
-    struct Palm { float baseX, baseY, height, lean, size; };
-    const Palm palms[] = { { W * 0.90f, H + 4.0f, 150, -0.22f, 1.0f }, { W * 0.80f, H + 4.0f, 112, -0.10f, 0.75f }, { W * 0.06f, H + 4.0f, 132, 0.18f, 0.9f } };
+    struct Palm
+    {
+        float baseX, baseY, height, lean, size;
+    };
+    const Palm palms[] = { { W * 0.90f, H + 4.0f, 150, -0.22f, 1.0f },
+                           { W * 0.80f, H + 4.0f, 112, -0.10f, 0.75f },
+                           { W * 0.06f, H + 4.0f, 132, 0.18f, 0.9f } };
     for (const Palm& p : palms)
     {
-        const float dir = p.lean < 0 ? 1.0f : -1.0f;          // downwind side
+        const float dir = p.lean < 0 ? 1.0f : -1.0f; // downwind side
         const float lean = p.lean - dir * (0.02f + 0.12f * b);
         float tx = p.baseX, ty = p.baseY;
         const int segs = 10;
@@ -256,14 +268,15 @@ Field Pool::bokehLayer (float a)
     {
         const float u = ((float) k + 0.5f) / bulbs;
         const float bx = u * W;
-        const float by = 10.0f + 22.0f * (1.0f - std::pow (2 * u - 1, 2.0f));   // sagging string
+        const float by = 10.0f + 22.0f * (1.0f - std::pow (2 * u - 1, 2.0f)); // sagging string
         const float r = 0.8f + 5.5f * a;
         const float bright = 0.9f - 0.45f * a;
         for (int y = std::max (0, (int) (by - r - 3)); y < std::min (H, (int) (by + r + 4)); ++y)
             for (int x = std::max (0, (int) (bx - r - 3)); x < std::min (W, (int) (bx + r + 4)); ++x)
             {
                 const float d = std::hypot ((float) x + 0.5f - bx, (float) y + 0.5f - by);
-                f[(size_t) y * W + (size_t) x] = std::max (f[(size_t) y * W + (size_t) x], bright * clamp01 (r + 0.5f - d) * (0.7f + 0.3f * clamp01 (d / r)));
+                f[(size_t) y * W + (size_t) x] = std::max (f[(size_t) y * W + (size_t) x],
+                                                           bright * clamp01 (r + 0.5f - d) * (0.7f + 0.3f * clamp01 (d / r)));
             }
     }
     // The string itself.
@@ -271,11 +284,13 @@ Field Pool::bokehLayer (float a)
     {
         const float u = ((float) x + 0.5f) / W;
         const int y = (int) (10.0f + 22.0f * (1.0f - std::pow (2 * u - 1, 2.0f)));
-        if (y >= 0 && y < H) f[(size_t) y * W + (size_t) x] = std::max (f[(size_t) y * W + (size_t) x], 0.15f);
+        if (y >= 0 && y < H)
+            f[(size_t) y * W + (size_t) x] = std::max (f[(size_t) y * W + (size_t) x], 0.15f);
     }
     Field soft = f;
     blurField (soft, 2 + (int) (a * 3));
-    for (size_t i = 0; i < f.size(); ++i) f[i] = clamp01 (f[i] * 0.8f + soft[i] * (0.6f + 1.2f * a));
+    for (size_t i = 0; i < f.size(); ++i)
+        f[i] = clamp01 (f[i] * 0.8f + soft[i] * (0.6f + 1.2f * a));
     return f;
 }
 } // namespace scenes

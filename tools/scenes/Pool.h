@@ -12,7 +12,7 @@ class Pool
 {
 public:
     static constexpr float horizon = H * 0.47f;
-    static constexpr float edge = H * 0.60f;     // infinity edge of the pool
+    static constexpr float edge = H * 0.60f; // infinity edge of the pool
     static constexpr float sunX = W * 0.64f;
 
     /** Paints the layers that every picture shares or picks one of. */

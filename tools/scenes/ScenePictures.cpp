@@ -50,8 +50,8 @@ using namespace scenes;
 
 namespace
 {
-constexpr int OutW = 288, OutH = 162;            // stored: exactly a third of the TV picture (864 x 486)
-constexpr int kQuality = 74;   // both sets stay well under 300 MB
+constexpr int OutW = 288, OutH = 162; // stored: exactly a third of the TV picture (864 x 486)
+constexpr int kQuality = 74;          // both sets stay well under 300 MB
 
 /** Area-averages the painting down to the stored size, quantises it and writes it as a JPEG,
     through a temporary file so that an interrupted run leaves no half-written picture. */
@@ -93,7 +93,8 @@ void writePicture (const std::string& path, const Picture& pic)
     catch (...)
     {
         std::error_code ignored;
-        if (fs::is_regular_file (tmp, ignored)) fs::remove (tmp, ignored);
+        if (fs::is_regular_file (tmp, ignored))
+            fs::remove (tmp, ignored);
         throw;
     }
 }
@@ -119,10 +120,14 @@ int main (int argc, char** argv)
     for (int i = 2; i + 1 < argc; i += 2)
     {
         const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--threads") threads = std::max (1, std::atoi (value.c_str()));
-        else if (key == "--scene") onlyScene = value == "pool" ? 0 : 1;
-        else if (key == "--only") std::sscanf (value.c_str(), "%d,%d,%d", &only[0], &only[1], &only[2]);
-        else if (key == "--limit") limit = (size_t) std::atol (value.c_str());
+        if (key == "--threads")
+            threads = std::max (1, std::atoi (value.c_str()));
+        else if (key == "--scene")
+            onlyScene = value == "pool" ? 0 : 1;
+        else if (key == "--only")
+            std::sscanf (value.c_str(), "%d,%d,%d", &only[0], &only[1], &only[2]);
+        else if (key == "--limit")
+            limit = (size_t) std::atol (value.c_str());
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -131,23 +136,27 @@ int main (int argc, char** argv)
     std::vector<Job> jobs;
     for (int s = 0; s < 2; ++s)
     {
-        if (onlyScene >= 0 && s != onlyScene) continue;
+        if (onlyScene >= 0 && s != onlyScene)
+            continue;
         for (int a = 0; a < N; ++a)
             for (int b = 0; b < N; ++b)
                 for (int c = 0; c < N; ++c)
                 {
-                    if (only[0] >= 0 && (a != only[0] || b != only[1] || c != only[2])) continue;
+                    if (only[0] >= 0 && (a != only[0] || b != only[1] || c != only[2]))
+                        continue;
                     jobs.push_back ({ s, a, b, c });
                 }
     }
 
-    if (limit > 0 && jobs.size() > limit) jobs.resize (limit); // for timing runs
+    if (limit > 0 && jobs.size() > limit)
+        jobs.resize (limit); // for timing runs
 
     // A picture that cannot be written stops the run with its name and a failing exit code: the
     // build must not go on with an incomplete set.
     std::atomic<bool> failed { false };
     auto fail = [&] (const std::exception& e) {
-        if (! failed.exchange (true)) std::fprintf (stderr, "lunavere-scenes: %s\n", e.what());
+        if (! failed.exchange (true))
+            std::fprintf (stderr, "lunavere-scenes: %s\n", e.what());
     };
     try
     {
@@ -175,8 +184,10 @@ int main (int argc, char** argv)
         for (size_t k = next++; k < jobs.size() && ! failed; k = next++)
         {
             const Job& j = jobs[k];
-            if (j.scene == 0) pool->render (j.a, j.b, j.c, pic);
-            else jungle->render (j.a, j.b, j.c, pic);
+            if (j.scene == 0)
+                pool->render (j.a, j.b, j.c, pic);
+            else
+                jungle->render (j.a, j.b, j.c, pic);
             const std::string name = folders[j.scene] + "/" + prefixes[j.scene] + std::to_string (j.a) + "_" + std::to_string (j.b) + "_"
                                      + std::to_string (j.c) + ".jpg";
             try
@@ -190,10 +201,13 @@ int main (int argc, char** argv)
         }
     };
     std::vector<std::thread> pool_threads;
-    for (int i = 1; i < threads; ++i) pool_threads.emplace_back (worker);
+    for (int i = 1; i < threads; ++i)
+        pool_threads.emplace_back (worker);
     worker();
-    for (auto& t : pool_threads) t.join();
-    if (failed) return 1;
+    for (auto& t : pool_threads)
+        t.join();
+    if (failed)
+        return 1;
 
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     std::printf ("lunavere-scenes: %zu pictures (%dx%d) in %.1f s with %d threads\n", jobs.size(), OutW, OutH, seconds, threads);

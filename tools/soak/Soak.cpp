@@ -79,7 +79,7 @@ public:
 struct Automation
 {
     juce::RangedAudioParameter* parameter = nullptr;
-    int steps = 0;               // 0 = continuous
+    int steps = 0; // 0 = continuous
     double secondsBetweenJumps = 0.0;
     float value = 0.5f;
     float velocity = 0.0f;
@@ -137,7 +137,8 @@ int main (int argc, char** argv)
             a = { ranged, 4, 45.0, a.value };
         else if (id == "d_length_synced")
             a = { ranged, 8, 20.0, a.value };
-        else if (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr || dynamic_cast<juce::AudioParameterChoice*> (ranged) != nullptr)
+        else if (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr
+                 || dynamic_cast<juce::AudioParameterChoice*> (ranged) != nullptr)
             a = { ranged, 2, 25.0 + 10.0 * random.nextDouble(), a.value };
         automations.push_back (a);
     }
@@ -234,8 +235,9 @@ int main (int argc, char** argv)
     };
     const auto probeScene = [&] (int scene) {
         runProbe (scene);
-        retakeWhile (scene, [&] (const ProbeResult& r) { return silenceRatioOf (r) > kAllowedSilenceSlowdown; },
-                     [&] (const ProbeResult& a, const ProbeResult& b) { return silenceRatioOf (a) < silenceRatioOf (b); });
+        retakeWhile (
+            scene, [&] (const ProbeResult& r) { return silenceRatioOf (r) > kAllowedSilenceSlowdown; },
+            [&] (const ProbeResult& a, const ProbeResult& b) { return silenceRatioOf (a) < silenceRatioOf (b); });
     };
 
     std::printf ("lunavere-soak: %.0f min at %.0f Hz, blocks of %d (%.2f ms of audio each)\n", minutes, sampleRate, blockSize,
@@ -332,7 +334,8 @@ int main (int argc, char** argv)
             probeScene (0);
             probeScene (1);
             periodMedians.push_back (Median (periodCpu));
-            const auto periodRmsDb = 10.0 * std::log10 (std::max (1.0e-20, periodSumSquares / (2.0 * static_cast<double> (periodCpu.size()) * blockSize)));
+            const auto periodRmsDb =
+                10.0 * std::log10 (std::max (1.0e-20, periodSumSquares / (2.0 * static_cast<double> (periodCpu.size()) * blockSize)));
             quietestPeriodDb = std::min (quietestPeriodDb, periodRmsDb);
             periodSumSquares = 0.0;
             std::printf ("  %6.1f   %8.1f us      %6.1f   %7.1f  %6.3f   %-10ld   %.0f/%.0f | %.0f/%.0f us\n", (t + blockSeconds) / 60.0,
@@ -353,8 +356,9 @@ int main (int argc, char** argv)
         if (! probes[scene].empty())
         {
             const auto first = probes[scene].front().music;
-            retakeWhile (scene, [&] (const ProbeResult& r) { return r.music / std::max (1.0e-9, first) > kAllowedGrowth; },
-                         [] (const ProbeResult& a, const ProbeResult& b) { return a.music < b.music; });
+            retakeWhile (
+                scene, [&] (const ProbeResult& r) { return r.music / std::max (1.0e-9, first) > kAllowedGrowth; },
+                [] (const ProbeResult& a, const ProbeResult& b) { return a.music < b.music; });
         }
     double growth = 0.0, silenceRatio = 0.0;
     juce::String growthDetail, silenceDetail;
