@@ -516,45 +516,30 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
     {
         const auto length = std::min (kChunk, numSamples - start);
 
-        // Each notch's glide towards its sweep, one step per sample (the notches side by side: each
-        // glide is a chain of dependent steps), then its coefficients.
-        if (curveInGlide)
+        // Each notch's glide towards its sweep, one step per sample, the next chunk's curve in the
+        // glides' shadow when it was left to them; then the coefficients.
+        std::array<const float*, kMaxNotches> chunkSweeps {};
+        std::array<float*, kMaxNotches> nextSweeps {};
+        for (std::size_t i = 0; i < numActive; ++i)
         {
-            std::array<const float*, kMaxNotches> chunkSweeps {};
-            std::array<float*, kMaxNotches> nextSweeps {};
-            for (std::size_t i = 0; i < numActive; ++i)
-            {
-                chunkSweeps[i] = sweeps[i] + start;
-                nextSweeps[i] = sweeps[i] + start + length;
-            }
-            SweepKernels::SweepGlideRun glide;
-            glide.sweeps = chunkSweeps.data();
-            glide.notches = numActive;
-            glide.length = length;
-            glide.lo = lo;
-            glide.hi = hi;
-            glide.step = glideStep;
-            glide.glided = glided.data();
-            glide.targets = glideTargets.data();
-            glide.frequencies = resting ? nullptr : glidedFrequencies.data();
-            glide.stride = chunkRoom;
-            glide.curveLength = std::min (kChunk, numSamples - start - length);
-            glide.curveRows = glide.curveLength > 0 ? nextSweeps.data() : nullptr;
-            glide.log2Base = log2CurveBase;
-            glide.base = curveBase;
-            SweepKernels::GlideToSweeps (glide);
+            chunkSweeps[i] = sweeps[i] + start;
+            nextSweeps[i] = sweeps[i] + start + length;
         }
-        else
-        {
-            for (std::size_t n = 0; n < length; ++n)
-                for (std::size_t i = 0; i < numActive; ++i)
-                {
-                    const float target = lo + sweeps[i][start + n] * (hi - lo);
-                    glided[i] = static_cast<float> (glided[i] + (static_cast<double> (target) - glided[i]) * glideStep);
-                    glidedFrequencies[i * chunkRoom + n] = glided[i];
-                    glideTargets[i] = target;
-                }
-        }
+        const auto nextLength = curveInGlide ? std::min (kChunk, numSamples - start - length) : 0;
+        SweepKernels::GlideToSweeps ({ .sweeps = chunkSweeps.data(),
+                                       .notches = numActive,
+                                       .length = length,
+                                       .lo = lo,
+                                       .hi = hi,
+                                       .step = glideStep,
+                                       .glided = glided.data(),
+                                       .targets = glideTargets.data(),
+                                       .frequencies = resting ? nullptr : glidedFrequencies.data(),
+                                       .stride = chunkRoom,
+                                       .curveRows = nextLength > 0 ? nextSweeps.data() : nullptr,
+                                       .curveLength = nextLength,
+                                       .log2Base = log2CurveBase,
+                                       .base = curveBase });
         if (resting)
             continue;
 
