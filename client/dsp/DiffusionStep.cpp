@@ -38,7 +38,10 @@ DiffusionStep<N>::DiffusionStep (float maximumDelay, float)
     const auto scale = 1.0f / std::sqrt (static_cast<float> (N));
     for (size_t i = 0; i < N; ++i)
         for (size_t j = 0; j < N; ++j)
+        {
             mixingMatrix (i, j) *= scale;
+            mixingCoefficients[i * N + j] = mixingMatrix (i, j);
+        }
 }
 
 template <size_t N>
@@ -141,15 +144,10 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
 
     if (! exactMath && numChannels == N)
     {
-        std::array<float, N * N> m {};
         std::array<float*, N> y {};
-        for (size_t j = 0; j < N; ++j)
-        {
-            y[j] = block.getChannelPointer (j);
-            for (size_t k = 0; k < N; ++k)
-                m[j * N + k] = mixingMatrix (j, k);
-        }
-        ReverbKernels::Mix (x.data(), y.data(), m.data(), N, N, numSamples);
+        for (size_t k = 0; k < N; ++k)
+            y[k] = block.getChannelPointer (k);
+        ReverbKernels::Mix (x.data(), y.data(), mixingCoefficients.data(), N, N, numSamples);
         return;
     }
 

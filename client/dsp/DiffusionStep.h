@@ -62,8 +62,9 @@ private:
     float sizeCurrent = 0.65f;
     std::array<DelayRing, N> lines;
     juce::dsp::Matrix<float> mixingMatrix { N, N };
-    juce::AudioBuffer<float> delayed; // the lines' outputs of one block, the mix's input
-    std::vector<float> sizes;         // the size glide over one block
+    std::array<float, N * N> mixingCoefficients {}; // the same, row after row, for the mix kernel
+    juce::AudioBuffer<float> delayed;               // the lines' outputs of one block, the mix's input
+    std::vector<float> sizes;                       // the size glide over one block
     bool exactMath = FastMath::kExactByDefault;
     // Where each line is read, in samples: the whole-sample delay of the size, followed by a short
     // glide so that a moving size reads between samples instead of jumping from one to the next.
