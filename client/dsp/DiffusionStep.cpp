@@ -142,14 +142,15 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     for (size_t j = numChannels; j < N; ++j)
         x[j] = x[0];
 
-    if (! exactMath && numChannels == N)
-    {
-        std::array<float*, N> y {};
-        for (size_t k = 0; k < N; ++k)
-            y[k] = block.getChannelPointer (k);
-        ReverbKernels::Mix (x.data(), y.data(), mixingCoefficients.data(), N, N, numSamples);
-        return;
-    }
+    if constexpr (N == ReverbKernels::kMixChannels)
+        if (! exactMath && numChannels == N)
+        {
+            std::array<float*, N> y {};
+            for (size_t k = 0; k < N; ++k)
+                y[k] = block.getChannelPointer (k);
+            ReverbKernels::Mix (x.data(), y.data(), mixingCoefficients.data(), numSamples);
+            return;
+        }
 
     for (size_t k = 0; k < numChannels; ++k)
     {

@@ -72,10 +72,10 @@ namespace
 {
 constexpr std::size_t kChunk = 64;
 
-// The vectorised form of a plain shape with linear easing, if the LFO has one.
+// The vectorised form of the LFO's shape: a plain one with linear easing.
 std::optional<SweepKernels::Shape> KernelShapeOf (const LFO& lfo) noexcept
 {
-    if (lfo.easing != &LFO::Easing::Linear || lfo.phaseOffset < 0.0f || lfo.phaseOffset >= 1.0f)
+    if (lfo.easing != &LFO::Easing::Linear)
         return std::nullopt;
     if (lfo.modulation == &LFO::Modulation::Triangle)
         return SweepKernels::Shape::Triangle;
@@ -86,13 +86,15 @@ std::optional<SweepKernels::Shape> KernelShapeOf (const LFO& lfo) noexcept
     return std::nullopt;
 }
 
-// The shaped values (before any curve) for the (already advanced) phases of a chunk: the kernel
-// for a plain shape (the same operations, so the same values), else the shape inlined.
+// shape at the (already advanced) phases of a chunk plus the LFO's offset: the kernel for a plain
+// shape (the same operations, so the same values) where the offset is one it wraps, else the
+// shape inlined.
 template <typename Shape>
-void ShapeValues (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, Shape&& shape) noexcept
+void ShapeValues (const LFO& lfo, const double* phases, float* out, std::size_t numSamples, std::optional<SweepKernels::Shape> kernelShape,
+                  Shape&& shape) noexcept
 {
     const double offset = lfo.phaseOffset;
-    if (const auto kernelShape = KernelShapeOf (lfo))
+    if (kernelShape.has_value() && offset >= 0.0 && offset < 1.0)
     {
         SweepKernels::ShapeAt (phases, offset, *kernelShape, out, numSamples);
         return;
@@ -108,17 +110,12 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
     if (! lfo.exponentialCurve && lfo.blockModulation != nullptr && ! lfo.exactMath && lfo.easing == &LFO::Easing::Linear)
     {
         // The block modulation takes the wrapped phases: the saw's values.
-        const double offset = lfo.phaseOffset;
-        if (offset >= 0.0 && offset < 1.0)
-            SweepKernels::ShapeAt (phases, offset, SweepKernels::Shape::Saw, out, numSamples);
-        else
-            for (std::size_t n = 0; n < numSamples; ++n)
-                out[n] = static_cast<float> (WrapUnit (phases[n] + offset));
+        ShapeValues (lfo, phases, out, numSamples, SweepKernels::Shape::Saw, [] (float x) { return x; });
         lfo.blockModulation (out, numSamples);
         return;
     }
 
-    ShapeValues (lfo, phases, out, numSamples, shape);
+    ShapeValues (lfo, phases, out, numSamples, KernelShapeOf (lfo), shape);
     if (! lfo.exponentialCurve || ! applyCurve)
         return;
 

@@ -19,43 +19,23 @@ namespace ReverbKernels::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
-// The mix with its channel count known when compiled: each vector of samples is loaded once for
-// all outputs. A zero coefficient is skipped: its product is ±0, and a sum begun at +0 is never
-// -0, so adding it would change nothing.
-template <std::size_t kChannels>
-void MixOf (const float* const* x, float* const* y, const float* m, std::size_t outputs, std::size_t numSamples)
+// Each vector of samples is loaded once for all outputs. A zero coefficient is skipped: its
+// product is ±0, and a sum begun at +0 is never -0, so adding it would change nothing.
+void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples)
 {
     ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
-        hn::Vec<decltype (d)> in[kChannels];
-        for (std::size_t j = 0; j < kChannels; ++j)
+        hn::Vec<decltype (d)> in[kMixChannels];
+        for (std::size_t j = 0; j < kMixChannels; ++j)
             in[j] = hn::LoadU (d, x[j] + n);
-        for (std::size_t k = 0; k < outputs; ++k)
+        for (std::size_t k = 0; k < kMixChannels; ++k)
         {
             auto sum = hn::Zero (d);
-            for (std::size_t j = 0; j < kChannels; ++j)
-                if (const auto c = m[j * kChannels + k]; c != 0.0f)
+            for (std::size_t j = 0; j < kMixChannels; ++j)
+                if (const auto c = m[j * kMixChannels + k]; c < 0.0f || c > 0.0f)
                     sum = hn::MulAdd (in[j], hn::Set (d, c), sum);
             hn::StoreU (sum, d, y[k] + n);
         }
     });
-}
-
-void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs, std::size_t numSamples)
-{
-    // The diffusion's six channels; other counts one output at a time.
-    if (channels == 6)
-    {
-        MixOf<6> (x, y, m, outputs, numSamples);
-        return;
-    }
-
-    for (std::size_t k = 0; k < outputs; ++k)
-        ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
-            auto sum = hn::Zero (d);
-            for (std::size_t j = 0; j < channels; ++j)
-                sum = hn::MulAdd (hn::LoadU (d, x[j] + n), hn::Set (d, m[j * channels + k]), sum);
-            hn::StoreU (sum, d, y[k] + n);
-        });
 }
 
 // One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
@@ -222,10 +202,9 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
                                        matrix);
 }
 
-void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs,
-          std::size_t numSamples) noexcept
+void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (Mix) (x, y, m, channels, outputs, numSamples);
+    HWY_DYNAMIC_DISPATCH (Mix) (x, y, m, numSamples);
 }
 } // namespace ReverbKernels
 #endif

@@ -6,10 +6,10 @@
 // instruction set (see SimdTargets).
 namespace ReverbKernels
 {
-// y_k[n] = sum over j of x_j[n] m[j * channels + k] for k < outputs: a square mix of `channels`
-// inputs, with fused multiply-adds where the processor has them.
-void Mix (const float* const* x, float* const* y, const float* m, std::size_t channels, std::size_t outputs,
-          std::size_t numSamples) noexcept;
+// y_k[n] = sum over j of x_j[n] m[j * kMixChannels + k] for every k: the diffusion's square mix
+// of six channels, with fused multiply-adds where the processor has them.
+inline constexpr std::size_t kMixChannels = 6;
+void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept;
 // The feedback network's per-sample work over one run of frames, every line in its own lane:
 // the low-pass and high-pass sections (double precision, the value handed between them rounded
 // to float), the feedback gain (gains[gainStep * i] for frame i), and the feedback matrix. frames holds the lines' reads, stride

@@ -161,8 +161,12 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
         int direction;
         std::uint64_t notches;
         float lower, feedback, spread;
+        int block; // host block size: 100 leaves a last chunk that is no whole number of vectors
     };
-    const Case cases[] { { 0, 4, 100.0f, 0.0f, 0.0f }, { 1, 4, 200.0f, 0.68f, 0.0f }, { 0, 12, 50.0f, 0.38f, 0.5f } };
+    const Case cases[] { { 0, 4, 100.0f, 0.0f, 0.0f, kBlock },
+                         { 1, 4, 200.0f, 0.68f, 0.0f, kBlock },
+                         { 0, 12, 50.0f, 0.38f, 0.5f, kBlock },
+                         { 1, 3, 120.0f, 0.5f, 0.0f, 100 } };
 
     const auto input = MusicLike (375 * kBlock, 4);
     for (const auto& test : cases)
@@ -185,16 +189,18 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
 
             auto& out = outputs[exact];
             out.makeCopyOf (input);
-            for (int start = 0; start < out.getNumSamples(); start += kBlock)
+            for (int start = 0; start < out.getNumSamples(); start += test.block)
             {
                 phaser.ApplyParameters (parameters);
-                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock);
+                const auto length = std::min (test.block, out.getNumSamples() - start);
+                auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
                 phaser.process (juce::dsp::ProcessContextReplacing<float> (block));
             }
         }
         const auto errorDb = ErrorDb (outputs[1], outputs[0]);
         RecordProperty ("error_db_" + std::to_string (++recorded), std::to_string (errorDb));
-        ExpectCloseButNotIdentical (errorDb, testing::Message() << "direction " << test.direction << ", " << test.notches << " notches");
+        ExpectCloseButNotIdentical (errorDb, testing::Message() << "direction " << test.direction << ", " << test.notches
+                                                                << " notches, blocks of " << test.block);
     }
 }
 
