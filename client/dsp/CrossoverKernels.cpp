@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/CrossoverKernels.cpp"
@@ -154,38 +155,49 @@ void Process (Split& split, const float* inLeft, const float* inRight, float* lo
     const auto firstCrossover = hn::Lt (lane, hn::Set (d, 2.0f));
     const auto secondCrossover = hn::Not (firstCrossover);
 
+    // The second crossover runs kLag steps behind the first. A step's rest depends on the whole
+    // step before it, so with a lag of one the vector's state waits on both stages of both
+    // crossovers every sample; with a longer lag that wait spreads over kLag steps and each step
+    // waits only on its own stages' state. The results are the same: each lane still sees its own
+    // samples in order.
+    constexpr std::size_t kLag = 4;
+    V4 pending[kLag];
+
     alignas (16) float low[4], rest[4];
-    auto input = [&] (std::size_t n, V4 previousRest) {
-        const auto pair = hn::InterleaveLower (d, hn::Set (d, inLeft[n]), hn::Set (d, right[n * rightStride]));
-        return hn::ConcatLowerLower (d, previousRest, pair);
-    };
-    auto store = [&] (std::size_t n, V4 lowV, V4 restV, bool first, bool second) {
+    auto step = [&] (std::size_t t, auto masked, M4 mask) {
+        const bool first = t < numSamples, second = t >= kLag;
+        const auto pair = first ? hn::InterleaveLower (d, hn::Set (d, inLeft[t]), hn::Set (d, right[t * rightStride])) : hn::Zero (d);
+        const auto behind = second ? pending[(t - kLag) % kLag] : hn::Zero (d);
+        V4 lowV, restV;
+        Step<decltype (masked)::value> (f, hn::ConcatLowerLower (d, behind, pair), mask, lowV, restV);
         hn::Store (lowV, d, low);
         hn::Store (restV, d, rest);
         if (first)
         {
-            lowLeft[n] = low[0];
-            (stereo ? lowRight[n] : discard[0]) = low[1];
+            pending[t % kLag] = restV;
+            lowLeft[t] = low[0];
+            (stereo ? lowRight[t] : discard[0]) = low[1];
         }
         if (second)
         {
-            midLeft[n - 1] = low[2];
-            highLeft[n - 1] = rest[2];
-            (stereo ? midRight[n - 1] : discard[1]) = low[3];
-            (stereo ? highRight[n - 1] : discard[2]) = rest[3];
+            const auto n = t - kLag;
+            midLeft[n] = low[2];
+            highLeft[n] = rest[2];
+            (stereo ? midRight[n] : discard[1]) = low[3];
+            (stereo ? highRight[n] : discard[2]) = rest[3];
         }
     };
 
-    V4 lowV, restV;
-    Step<true> (f, input (0, hn::Zero (d)), firstCrossover, lowV, restV);
-    store (0, lowV, restV, true, false);
-    for (std::size_t n = 1; n < numSamples; ++n)
-    {
-        Step<false> (f, input (n, restV), firstCrossover, lowV, restV);
-        store (n, lowV, restV, true, true);
-    }
-    Step<true> (f, hn::ConcatLowerLower (d, restV, hn::Zero (d)), secondCrossover, lowV, restV);
-    store (numSamples, lowV, restV, false, true);
+    // Only the first crossover until the second has a rest to take, both while both have samples,
+    // then only the second; with fewer samples than the lag some steps have nothing to do.
+    const auto end = numSamples + kLag;
+    const auto bothFrom = kLag, bothTo = std::max (numSamples, kLag);
+    for (std::size_t t = 0; t < std::min (numSamples, kLag); ++t)
+        step (t, std::true_type {}, firstCrossover);
+    for (std::size_t t = bothFrom; t < numSamples; ++t)
+        step (t, std::false_type {}, firstCrossover);
+    for (std::size_t t = bothTo; t < end; ++t)
+        step (t, std::true_type {}, secondCrossover);
 
     hn::Store (f.s1, d, split.s1);
     hn::Store (f.s2, d, split.s2);

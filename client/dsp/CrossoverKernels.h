@@ -8,8 +8,8 @@
 // Two fourth-order Linkwitz-Riley crossovers in series, each two state-variable stages computed
 // exactly as the framework's LinkwitzRileyFilter<float> computes them (same coefficients, same
 // operations in the same order, so the same bits). The four filters (two crossovers × two
-// channels) run side by side as the lanes of one vector, the second crossover one sample behind
-// the first, so that a sample's rest reaches it in the next step.
+// channels) run side by side as the lanes of one vector, the second crossover a few samples
+// behind the first, taking each sample's rest some steps after the first crossover made it.
 namespace CrossoverKernels
 {
 // Coefficients and state of the two crossovers for two channels. Lane order in every array:

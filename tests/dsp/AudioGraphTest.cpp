@@ -186,7 +186,9 @@ void ExpectIdleOnTime (const char* bypass, Effect& (AudioGraph::*effectOf)() noe
     const double reduction = graph.GetCompressor().GetGainReduction();
     ASSERT_GT (fade, 0.99);
     if (releaseMs > 0.0)
+    {
         ASSERT_LT (reduction, -6.0);
+    }
 
     const auto fadePerBlock = std::pow (1.0 - 1.0 / (fadeSeconds * kSampleRate), block);
     const auto releasePerBlock = releaseMs > 0.0 ? std::pow (1.0 - 1.0 / (releaseMs / 1000.0 * kSampleRate), block) : 0.0;
