@@ -254,63 +254,100 @@ void GlideToSweeps (const SweepGlideRun& run)
     }
 }
 
-// Scalar code: the chains are sequential within a channel. Compiled per instruction set for the
-// fused multiply-adds, with the channels side by side so that their chains overlap.
-template <std::size_t kChannels>
-void NotchChainsOf (const NotchChainRun& run)
+// The chains are sequential within a channel; the channels are independent. kLanes channels (from
+// firstChannel on) run as the lanes of one vector: both of a stereo pair where the instruction
+// set has two lanes of doubles, else one channel at a time.
+template <std::size_t kLanes>
+void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
 {
+    const hn::FixedTag<double, kLanes> d;
+    auto lanes = [&] (const auto& valueOf) {
+#if HWY_TARGET != HWY_SCALAR
+        if constexpr (kLanes == 2)
+            return hn::InterleaveLower (d, hn::Set (d, valueOf (firstChannel)), hn::Set (d, valueOf (firstChannel + 1)));
+        else
+#endif
+            return hn::Set (d, valueOf (firstChannel));
+    };
+
+    // x1, x2, y1, y2 of each notch, the channels side by side.
+    constexpr std::size_t kMaxNotches = 12;
+    alignas (16) double histories[kMaxNotches][4][kLanes];
+    const auto notches = std::min (run.notches, kMaxNotches);
+    auto historyAt = [&] (std::size_t lane, std::size_t i, std::size_t k) -> double& {
+        return run.histories[4 * ((firstChannel + lane) * run.maxNotches + i) + k];
+    };
+    for (std::size_t i = 0; i < notches; ++i)
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                histories[i][k][lane] = historyAt (lane, i, k);
+
+    // The wet signal fed back stays in double precision within the run (the scalar path rounds it
+    // to float every sample): the feedback is then one multiply-add on the chain, not two
+    // conversions, a multiply and an add.
+    auto wet = lanes ([&] (std::size_t c) { return static_cast<double> (run.wet[c]); });
+    const auto one = hn::Set (d, 1.0);
+    alignas (16) double out[kLanes];
     for (std::size_t n = 0; n < run.length; ++n)
     {
         const auto j = run.start + n;
-        float x[kChannels];
-        double s[kChannels];
-        for (std::size_t c = 0; c < kChannels; ++c)
-        {
-            x[c] = run.samples[c][j];
-            s[c] = x[c] + run.feedbacks[j] * run.wet[c];
-        }
+        auto s = hn::MulAdd (hn::Set (d, static_cast<double> (run.feedbacks[j])), wet,
+                             lanes ([&] (std::size_t c) { return static_cast<double> (run.samples[c][j]); }));
 
         // Through the notches in double precision (the scalar path rounds to float between them;
-        // the difference is far below the fast path's tolerance), so that a multiply-add for the
-        // all-pass and one for the blend are all that lie on the chain from notch to notch.
-        for (std::size_t i = 0; i < run.notches; ++i)
+        // the difference is far below the fast path's tolerance). A notch's output is
+        //   (1 − w)·in + w·(b0·in + history) = ((1 − w) + w·b0)·in + w·history,
+        // and everything but `in` is known before the sample reaches the notch, so one
+        // multiply-add is all that lies on the chain from notch to notch.
+        for (std::size_t i = 0; i < notches; ++i)
         {
             const auto k = i * run.coefficientStride + n;
-            const double b0 = run.b0[k], b1 = run.b1[k], b2 = run.b2[k];
+            const auto b0 = hn::Set (d, run.b0[k]), b1 = hn::Set (d, run.b1[k]), b2 = hn::Set (d, run.b2[k]);
             const float window = run.windows[i][j];
-            for (std::size_t c = 0; c < kChannels; ++c)
-            {
-                auto* h = run.histories + 4 * (c * run.maxNotches + i);
-                const double in = s[c];
-                // The history terms do not wait for this sample.
-                const double history = b1 * h[0] + b2 * h[1] - b1 * h[2] - b0 * h[3];
-                const double y = b0 * in + history;
-                h[1] = h[0];
-                h[0] = in;
-                h[3] = h[2];
-                h[2] = y;
-                const float fade = run.fadeTracks[i] != nullptr ? run.fadeTracks[i][c * run.blockLength + j] : run.restingFades[i];
-                const double w = window * fade;
-                s[c] = (1.0 - w) * in + w * y;
-            }
+            const auto* track = run.fadeTracks[i];
+            const auto w = track != nullptr ? lanes ([&] (std::size_t c) { return static_cast<double> (window * track[c * run.blockLength + j]); })
+                                            : hn::Set (d, static_cast<double> (window * run.restingFades[i]));
+            auto* h = histories[i];
+            const auto x1 = hn::Load (d, h[0]), x2 = hn::Load (d, h[1]), y1 = hn::Load (d, h[2]), y2 = hn::Load (d, h[3]);
+            const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1), hn::Mul (b2, x2)), hn::Mul (b1, y1)), hn::Mul (b0, y2));
+            const auto through = hn::Add (hn::Sub (one, w), hn::Mul (w, b0));
+            hn::Store (x1, d, h[1]);
+            hn::Store (s, d, h[0]);
+            hn::Store (y1, d, h[3]);
+            hn::Store (hn::MulAdd (b0, s, history), d, h[2]);
+            s = hn::MulAdd (through, s, hn::Mul (w, history));
         }
 
+        wet = s;
+        hn::Store (s, d, out);
         const float g = run.gains[j] * run.mixes[j];
-        for (std::size_t c = 0; c < kChannels; ++c)
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
         {
-            const auto wet = static_cast<float> (s[c]);
-            run.wet[c] = wet;
-            run.samples[c][j] = g * wet + (1.0f - g) * x[c];
+            auto& sample = run.samples[firstChannel + lane][j];
+            sample = g * static_cast<float> (out[lane]) + (1.0f - g) * sample;
         }
     }
+
+    hn::Store (wet, d, out);
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        run.wet[firstChannel + lane] = static_cast<float> (out[lane]);
+    for (std::size_t i = 0; i < notches; ++i)
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                historyAt (lane, i, k) = histories[i][k][lane];
 }
 
 void NotchChains (const NotchChainRun& run)
 {
+#if HWY_TARGET != HWY_SCALAR
     if (run.channels == 2)
-        NotchChainsOf<2> (run);
-    else if (run.channels == 1)
-        NotchChainsOf<1> (run);
+    {
+        NotchChainsOf<2> (run, 0);
+        return;
+    }
+#endif
+    for (std::size_t c = 0; c < run.channels; ++c)
+        NotchChainsOf<1> (run, c);
 }
 } // namespace SweepKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
