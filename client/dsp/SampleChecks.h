@@ -1,29 +1,22 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "SampleKernels.h"
+
 /** Cheap whole-block checks used to keep non-finite samples (NaN, infinity) out of the chain. */
 namespace SampleChecks
 {
 /** The largest magnitude in the block, as the bits of a float (sign cleared). Integer operations
-    only, so the loop vectorises; a NaN or infinity anywhere gives at least the bits of infinity. */
+    only; a NaN or infinity anywhere gives at least the bits of infinity. */
 inline std::uint32_t LargestMagnitudeBits (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     std::uint32_t largest = 0;
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        const auto* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            largest = std::max (largest, bits & 0x7fffffffu);
-        }
-    }
+        largest = SampleKernels::LargestMagnitudeBits (block.getChannelPointer (ch), block.getNumSamples(), largest);
     return largest;
 }
 

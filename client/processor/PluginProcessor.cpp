@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dsp/SampleChecks.h"
+#include "dsp/SampleKernels.h"
 #include "editor/PluginEditor.h"
 #include "EmbeddedResources.h"
 
@@ -47,18 +48,7 @@ float ScopePeakOf (const juce::dsp::AudioBlock<float>& block) noexcept
 
 float RmsDb (const float* samples, int n) noexcept
 {
-    // Four running sums, so that the additions do not wait for one another (a meter reading has
-    // no use for the one order of additions).
-    double sums[4] {};
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            sums[k] += static_cast<double> (samples[i + k]) * static_cast<double> (samples[i + k]);
-    for (; i < n; ++i)
-        sums[0] += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
-    const auto sumOfSquares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-
-    const auto rms = std::sqrt (sumOfSquares / n);
+    const auto rms = std::sqrt (SampleKernels::SumOfSquares (samples, static_cast<std::size_t> (n)) / n);
     if (! (rms > 0.0))
         return kSilenceDb;
     return std::max (kSilenceDb, static_cast<float> (20.0 * std::log10 (rms)));

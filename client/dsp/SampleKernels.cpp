@@ -1,0 +1,78 @@
+#include "SampleKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/SampleKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace SampleKernels::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples, std::uint32_t start)
+{
+    const hn::ScalableTag<std::uint32_t> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const std::size_t lanes = hn::Lanes (d);
+    const auto magnitude = hn::Set (d, 0x7fffffffu);
+    // Two running maxima, so that one vector's compare does not wait for the one before.
+    auto largest0 = hn::Set (d, start), largest1 = largest0;
+    std::size_t n = 0;
+    for (; n + 2 * lanes <= numSamples; n += 2 * lanes)
+    {
+        largest0 = hn::Max (largest0, hn::And (hn::BitCast (d, hn::LoadU (df, samples + n)), magnitude));
+        largest1 = hn::Max (largest1, hn::And (hn::BitCast (d, hn::LoadU (df, samples + n + lanes)), magnitude));
+    }
+    auto largest = hn::GetLane (hn::MaxOfLanes (d, hn::Max (largest0, largest1)));
+    for (; n < numSamples; ++n)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + n, sizeof (bits));
+        largest = std::max (largest, bits & 0x7fffffffu);
+    }
+    return largest;
+}
+
+double SumOfSquares (const float* samples, std::size_t numSamples)
+{
+    const hn::ScalableTag<double> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const std::size_t lanes = hn::Lanes (d);
+    auto sum0 = hn::Zero (d), sum1 = hn::Zero (d);
+    std::size_t n = 0;
+    for (; n + 2 * lanes <= numSamples; n += 2 * lanes)
+    {
+        const auto x0 = hn::PromoteTo (d, hn::LoadU (df, samples + n));
+        const auto x1 = hn::PromoteTo (d, hn::LoadU (df, samples + n + lanes));
+        sum0 = hn::MulAdd (x0, x0, sum0);
+        sum1 = hn::MulAdd (x1, x1, sum1);
+    }
+    auto sum = hn::GetLane (hn::SumOfLanes (d, hn::Add (sum0, sum1)));
+    for (; n < numSamples; ++n)
+        sum += static_cast<double> (samples[n]) * static_cast<double> (samples[n]);
+    return sum;
+}
+} // namespace SampleKernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace SampleKernels
+{
+HWY_EXPORT (LargestMagnitudeBits);
+HWY_EXPORT (SumOfSquares);
+
+std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples, std::uint32_t start) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (LargestMagnitudeBits) (samples, numSamples, start);
+}
+
+double SumOfSquares (const float* samples, std::size_t numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (SumOfSquares) (samples, numSamples);
+}
+} // namespace SampleKernels
+#endif

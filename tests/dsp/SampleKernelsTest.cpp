@@ -1,0 +1,89 @@
+// The whole-block scans behind the finiteness and silence checks and the level meters, on every
+// instruction set: one odd sample anywhere in a block (in a whole vector or in the rest after the
+// last one) must decide the result.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "dsp/SampleKernels.h"
+#include "dsp/SimdTargets.h"
+
+namespace
+{
+std::uint32_t MagnitudeBits (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits & 0x7fffffffu;
+}
+
+std::vector<float> Noise (std::size_t length, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> amplitude (-1.0f, 1.0f);
+    std::vector<float> samples (length);
+    for (auto& sample : samples)
+        sample = amplitude (random);
+    return samples;
+}
+} // namespace
+
+TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitude)
+{
+    const std::size_t lengths[] { 1, 7, 16, 33, 100, 512 };
+    const float odd[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), -3.0f };
+
+    for (const auto target : SimdTargets::Available())
+    {
+        SimdTargets::ForceForTest (target);
+        SCOPED_TRACE (SimdTargets::Name (target));
+        for (const auto length : lengths)
+        {
+            const auto noise = Noise (length, static_cast<unsigned> (length));
+            std::uint32_t noisePeak = 0;
+            for (const auto sample : noise)
+                noisePeak = std::max (noisePeak, MagnitudeBits (sample));
+            EXPECT_EQ (SampleKernels::LargestMagnitudeBits (noise.data(), length, 0), noisePeak) << length;
+            // The running value from earlier channels is kept when it is the largest.
+            EXPECT_EQ (SampleKernels::LargestMagnitudeBits (noise.data(), length, MagnitudeBits (2.0f)), MagnitudeBits (2.0f));
+
+            for (std::size_t position = 0; position < length; ++position)
+                for (const auto value : odd)
+                {
+                    auto samples = noise;
+                    samples[position] = value;
+                    const auto largest = SampleKernels::LargestMagnitudeBits (samples.data(), length, 0);
+                    if (std::isnan (value))
+                        ASSERT_GE (largest, MagnitudeBits (std::numeric_limits<float>::infinity())) << length << ", NaN at " << position;
+                    else
+                        ASSERT_EQ (largest, MagnitudeBits (value)) << length << ", " << value << " at " << position;
+                }
+        }
+    }
+    SimdTargets::ForceForTest (0);
+}
+
+TEST (SampleKernels, SumOfSquaresIsTheDoublePrecisionSum)
+{
+    for (const auto target : SimdTargets::Available())
+    {
+        SimdTargets::ForceForTest (target);
+        SCOPED_TRACE (SimdTargets::Name (target));
+        for (const std::size_t length : { 0u, 1u, 7u, 33u, 512u })
+        {
+            const auto samples = Noise (length, 7);
+            double expected = 0.0;
+            for (const auto sample : samples)
+                expected += static_cast<double> (sample) * static_cast<double> (sample);
+            EXPECT_NEAR (SampleKernels::SumOfSquares (samples.data(), length), expected, 1.0e-12 * (expected + 1.0)) << length;
+        }
+    }
+    SimdTargets::ForceForTest (0);
+}
