@@ -1,6 +1,7 @@
 #include "Compressor.h"
 
 #include "CompressorKernels.h"
+#include "SampleKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -354,7 +355,7 @@ void Compressor::RunPeakDetectorByWindows (std::size_t numSamples) noexcept
     {
         const auto toWindowEnd = windowEnd > sampleCounter ? windowEnd - sampleCounter : 1;
         const auto length = static_cast<std::size_t> (std::min<std::uint64_t> (toWindowEnd, numSamples - n));
-        peakHold = CompressorKernels::PeakMagnitude (x + n, peakHold, length);
+        peakHold = SampleKernels::PeakMagnitude (x + n, peakHold, length);
         sampleCounter += length;
 
         if (length == toWindowEnd)

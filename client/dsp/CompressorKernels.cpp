@@ -29,20 +29,6 @@ void DetectorInput (const float* a, const float* b, float balance, float* out, s
     });
 }
 
-float PeakMagnitude (const float* x, float start, std::size_t numSamples)
-{
-    const hn::ScalableTag<float> d;
-    auto peak = hn::Set (d, start);
-    std::size_t n = 0;
-    // Max (|x|, peak) keeps peak where |x| is NaN.
-    for (; n + hn::Lanes (d) <= numSamples; n += hn::Lanes (d))
-        peak = hn::Max (hn::Abs (hn::LoadU (d, x + n)), peak);
-    auto result = hn::GetLane (hn::MaxOfLanes (d, peak));
-    for (; n < numSamples; ++n)
-        result = std::max (result, std::abs (x[n]));
-    return result;
-}
-
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples)
 {
     ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto dd, std::size_t n) {
@@ -114,7 +100,6 @@ HWY_AFTER_NAMESPACE();
 namespace CompressorKernels
 {
 HWY_EXPORT (DetectorInput);
-HWY_EXPORT (PeakMagnitude);
 HWY_EXPORT (EnvelopeToGain);
 
 void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples) noexcept
@@ -122,10 +107,6 @@ void DetectorInput (const float* a, const float* b, float balance, float* out, s
     HWY_DYNAMIC_DISPATCH (DetectorInput) (a, b, balance, out, numSamples);
 }
 
-float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept
-{
-    return HWY_DYNAMIC_DISPATCH (PeakMagnitude) (x, start, numSamples);
-}
 HWY_EXPORT (ApplyCompression);
 HWY_EXPORT (SumAndCrossfade);
 

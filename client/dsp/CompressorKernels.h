@@ -11,10 +11,6 @@ namespace CompressorKernels
 // stereo balance w (a, b: the side-chain's two channels).
 void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples) noexcept;
 
-// The largest of start and |x[n]| over numSamples samples; NaN samples are passed over, as
-// std::max (peak, |x|) passes them over.
-float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept;
-
 // gain[n] = 10^(envelope[n] / 20) · makeup for envelopes above -100 dB, else 0: the envelope's
 // dB-to-gain conversion in double precision, rounded once to float (in place allowed).
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples) noexcept;

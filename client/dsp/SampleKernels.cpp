@@ -1,6 +1,7 @@
 #include "SampleKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #undef HWY_TARGET_INCLUDE
@@ -37,6 +38,20 @@ std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples
     return largest;
 }
 
+float PeakMagnitude (const float* x, float start, std::size_t numSamples)
+{
+    const hn::ScalableTag<float> d;
+    auto peak = hn::Set (d, start);
+    std::size_t n = 0;
+    // Max (|x|, peak) keeps peak where |x| is NaN.
+    for (; n + hn::Lanes (d) <= numSamples; n += hn::Lanes (d))
+        peak = hn::Max (hn::Abs (hn::LoadU (d, x + n)), peak);
+    auto result = hn::GetLane (hn::MaxOfLanes (d, peak));
+    for (; n < numSamples; ++n)
+        result = std::max (result, std::abs (x[n]));
+    return result;
+}
+
 double SumOfSquares (const float* samples, std::size_t numSamples)
 {
     const hn::ScalableTag<double> d;
@@ -63,11 +78,17 @@ HWY_AFTER_NAMESPACE();
 namespace SampleKernels
 {
 HWY_EXPORT (LargestMagnitudeBits);
+HWY_EXPORT (PeakMagnitude);
 HWY_EXPORT (SumOfSquares);
 
 std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples, std::uint32_t start) noexcept
 {
     return HWY_DYNAMIC_DISPATCH (LargestMagnitudeBits) (samples, numSamples, start);
+}
+
+float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (PeakMagnitude) (x, start, numSamples);
 }
 
 double SumOfSquares (const float* samples, std::size_t numSamples) noexcept

@@ -38,11 +38,7 @@ float ScopePeakOf (const juce::dsp::AudioBlock<float>& block) noexcept
     const auto n = std::min<size_t> (block.getNumSamples(), 32);
     float peak = 0.0f;
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        const auto* samples = block.getChannelPointer (ch);
-        for (size_t i = 0; i < n; ++i)
-            peak = std::max (peak, std::abs (samples[i]));
-    }
+        peak = SampleKernels::PeakMagnitude (block.getChannelPointer (ch), peak, n);
     return peak;
 }
 

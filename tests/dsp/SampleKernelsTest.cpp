@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +35,7 @@ std::vector<float> Noise (std::size_t length, unsigned seed)
 }
 } // namespace
 
-TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitude)
+TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitudeAndThePeak)
 {
     const std::size_t lengths[] { 1, 7, 16, 33, 100, 512 };
     const float odd[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -53,17 +54,29 @@ TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitude)
             EXPECT_EQ (SampleKernels::LargestMagnitudeBits (noise.data(), length, 0), noisePeak) << length;
             // The running value from earlier channels is kept when it is the largest.
             EXPECT_EQ (SampleKernels::LargestMagnitudeBits (noise.data(), length, MagnitudeBits (2.0f)), MagnitudeBits (2.0f));
+            EXPECT_EQ (SampleKernels::PeakMagnitude (noise.data(), 2.0f, length), 2.0f);
 
             for (std::size_t position = 0; position < length; ++position)
                 for (const auto value : odd)
                 {
                     auto samples = noise;
                     samples[position] = value;
+                    // The finiteness check sees a NaN; the meters' peak passes over it.
                     const auto largest = SampleKernels::LargestMagnitudeBits (samples.data(), length, 0);
+                    const auto peak = SampleKernels::PeakMagnitude (samples.data(), 0.0f, length);
                     if (std::isnan (value))
+                    {
                         ASSERT_GE (largest, MagnitudeBits (std::numeric_limits<float>::infinity())) << length << ", NaN at " << position;
+                        float expected = 0.0f;
+                        for (std::size_t k = 0; k < length; ++k)
+                            expected = k == position ? expected : std::max (expected, std::abs (noise[k]));
+                        ASSERT_EQ (peak, expected) << length << ", NaN at " << position;
+                    }
                     else
+                    {
                         ASSERT_EQ (largest, MagnitudeBits (value)) << length << ", " << value << " at " << position;
+                        ASSERT_EQ (peak, std::abs (value)) << length << ", " << value << " at " << position;
+                    }
                 }
         }
     }
