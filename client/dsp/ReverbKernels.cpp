@@ -69,10 +69,13 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
 
     // One section over the run, in place, its history kept in registers: the low-pass (its
     // output rounded to float, as handed on), then the high-pass and the gain. Two loops instead
-    // of one, so that neither's histories spill from the registers onto its chain.
+    // of one, so that neither's histories spill from the registers onto its chain; the loops over
+    // the history's vectors are unrolled whole, or the compiler keeps the history on the stack.
     const auto pass = [&] (const double* coefficients, double* history, bool scaled) {
         V h[4][vectors];
+#pragma GCC unroll 4
         for (std::size_t r = 0; r < 4; ++r)
+#pragma GCC unroll 8
             for (std::size_t v = 0; v < vectors; ++v)
                 h[r][v] = hn::LoadU (d, history + r * stride + v * lanes);
 
@@ -81,6 +84,7 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
             auto* row = frames + i * stride;
             const auto* c = coefficients + step * i;
             const V k[5] { hn::Set (d, c[0]), hn::Set (d, c[1]), hn::Set (d, c[2]), hn::Set (d, c[3]), hn::Set (d, c[4]) };
+#pragma GCC unroll 8
             for (std::size_t v = 0; v < vectors; ++v)
             {
                 const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
@@ -89,7 +93,9 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
             }
         }
 
+#pragma GCC unroll 4
         for (std::size_t r = 0; r < 4; ++r)
+#pragma GCC unroll 8
             for (std::size_t v = 0; v < vectors; ++v)
                 hn::StoreU (h[r][v], d, history + r * stride + v * lanes);
     };
