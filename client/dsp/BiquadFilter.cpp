@@ -1,5 +1,7 @@
 #include "BiquadFilter.h"
 
+#include "BiquadKernels.h"
+
 #include "FastMath.h"
 
 #include <algorithm>
@@ -176,7 +178,29 @@ void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     // Two channels side by side: the recursions are independent, so their latencies overlap. The
     // same operations per channel as below.
     std::size_t first = 0;
-    if (numChannels >= 2)
+    if (numChannels >= 2 && ! exactMath)
+    {
+        // The vector kernel: both channels in one vector, the y[n-1] term summed last.
+        BiquadKernels::StereoSection section;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto c = static_cast<int> (ch);
+            const auto history = GetHistory (ch);
+            section.SetCoefficients (c, nb0, nb1, nb2, na1, na2);
+            section.x1[ch] = history.x1;
+            section.x2[ch] = history.x2;
+            section.y1[ch] = history.y1;
+            section.y2[ch] = history.y2;
+        }
+        BiquadKernels::Process (section, block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
+        for (std::size_t ch = 0; ch < 2; ++ch)
+        {
+            writeIndices[ch] = (writeIndices[ch] + numSamples) % 3;
+            SetHistory (ch, { section.x1[ch], section.x2[ch], section.y1[ch], section.y2[ch] });
+        }
+        first = 2;
+    }
+    else if (numChannels >= 2)
     {
         auto* left = block.getChannelPointer (0);
         auto* right = block.getChannelPointer (1);

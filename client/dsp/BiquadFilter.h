@@ -155,7 +155,9 @@ public:
 
     // Test switch: with exact math, glide steps compute the coefficients through the library's
     // sin, cos and divisions; without (the default), through a double-precision polynomial and
-    // one reciprocal, about 1e-15 from the exact values. Jumps (UpdateParameters) are always exact.
+    // one reciprocal, about 1e-15 from the exact values, and a block of two or more channels runs
+    // its first two through the vector kernel (its sum in another order: the last bit of a sample
+    // may differ). Jumps (UpdateParameters) are always exact.
     void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
 
     // True when UpdateParametersSmoothed (record) would change nothing: the glide is at rest at
