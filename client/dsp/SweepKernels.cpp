@@ -305,8 +305,9 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
             const auto b0 = hn::Set (d, run.b0[k]), b1 = hn::Set (d, run.b1[k]), b2 = hn::Set (d, run.b2[k]);
             const float window = run.windows[i][j];
             const auto* track = run.fadeTracks[i];
-            const auto w = track != nullptr ? lanes ([&] (std::size_t c) { return static_cast<double> (window * track[c * run.blockLength + j]); })
-                                            : hn::Set (d, static_cast<double> (window * run.restingFades[i]));
+            const auto w = track != nullptr
+                               ? lanes ([&] (std::size_t c) { return static_cast<double> (window * track[c * run.blockLength + j]); })
+                               : hn::Set (d, static_cast<double> (window * run.restingFades[i]));
             auto* h = histories[i];
             const auto x1 = hn::Load (d, h[0]), x2 = hn::Load (d, h[1]), y1 = hn::Load (d, h[2]), y2 = hn::Load (d, h[3]);
             const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1), hn::Mul (b2, x2)), hn::Mul (b1, y1)), hn::Mul (b0, y2));
