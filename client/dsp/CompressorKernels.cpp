@@ -31,16 +31,17 @@ void DetectorInput (const float* a, const float* b, float balance, float* out, s
 
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<double>(), numSamples, [&] (auto dd, std::size_t n) {
-        const hn::Rebind<float, decltype (dd)> df;
-        const auto envelope = hn::LoadU (df, envelopeDb + n);
-        // As the library path does: the exponent envelope / 20 rounded to float first.
-        const auto exponent = hn::PromoteTo (dd, hn::Div (envelope, hn::Set (df, 20.0f)));
-        const auto linear = hn::Exp (dd, hn::Mul (exponent, hn::Set (dd, 2.302585092994045684)));
-        const auto withMakeup = hn::Mul (hn::DemoteTo (df, linear), hn::Set (df, makeup));
+    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
+        const auto envelope = hn::LoadU (d, envelopeDb + n);
+        // As the library path does: the exponent envelope / 20 rounded to float first; then e to
+        // the power of it times ln 10 in single precision (within a few ulps of the library's
+        // result, far below what can be heard in a gain).
+        const auto exponent = hn::Div (envelope, hn::Set (d, 20.0f));
+        const auto linear = hn::Exp (d, hn::Mul (exponent, hn::Set (d, 2.30258509f)));
+        const auto withMakeup = hn::Mul (linear, hn::Set (d, makeup));
         // At or below -100 dB: exact silence (also for a NaN envelope, as the library path).
-        const auto audible = hn::Gt (envelope, hn::Set (df, -100.0f));
-        hn::StoreU (hn::IfThenElseZero (audible, withMakeup), df, gain + n);
+        const auto audible = hn::Gt (envelope, hn::Set (d, -100.0f));
+        hn::StoreU (hn::IfThenElseZero (audible, withMakeup), d, gain + n);
     });
 }
 

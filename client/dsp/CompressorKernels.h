@@ -12,7 +12,8 @@ namespace CompressorKernels
 void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples) noexcept;
 
 // gain[n] = 10^(envelope[n] / 20) · makeup for envelopes above -100 dB, else 0: the envelope's
-// dB-to-gain conversion in double precision, rounded once to float (in place allowed).
+// dB-to-gain conversion in single precision, within a few ulps of the library's (in place
+// allowed).
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples) noexcept;
 
 // The compressor's output stage, in place on a stereo pair (left may equal right for a mono
