@@ -79,13 +79,15 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     if (numSamples == 0)
         return;
 
-    // The size glide, the same for every line.
+    // The size glide, the same for every line. At rest (the step rounds back to the same value)
+    // every further step is the same, and a size that rests from the first sample on is the size
+    // of the whole block, with no need to write it out.
     const auto step = 1.0f / (kSizeGlideSeconds * sampleRate);
     auto size = sizeCurrent;
-    for (size_t n = 0; n < numSamples; ++n)
+    const bool sizeRests = juce::exactlyEqual (size + (sizeTarget - size) * step, size);
+    for (size_t n = 0; n < numSamples && ! sizeRests; ++n)
     {
         const auto next = size + (sizeTarget - size) * step;
-        // At rest (the step rounds back to the same value) every further step is the same.
         if (juce::exactlyEqual (next, size))
         {
             std::fill (sizes.begin() + static_cast<std::ptrdiff_t> (n), sizes.begin() + static_cast<std::ptrdiff_t> (numSamples), size);
@@ -96,6 +98,7 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     }
     if (numChannels > 0)
         sizeCurrent = size;
+    const auto sizeAt = [&] (size_t n) { return sizeRests ? size : sizes[n]; };
 
     // Each line: write the block, then read it back at the whole-sample delay of each sample's
     // size. While that delay moves, the read position glides after it over a few milliseconds and
@@ -110,25 +113,26 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     {
         auto& line = lines[c];
         line.PushBlock (block.getChannelPointer (c), numSamples);
-        auto* out = delayed.getWritePointer (static_cast<int> (c));
-        x[c] = out;
 
         auto& position = readPositions[c];
-        const auto first = WholeDelay (line, sizes[0]);
-        if (first == WholeDelay (line, sizes[numSamples - 1]) && juce::exactlyEqual (position, static_cast<double> (first)))
+        const auto first = WholeDelay (line, sizeAt (0));
+        if ((sizeRests || first == WholeDelay (line, sizes[numSamples - 1])) && juce::exactlyEqual (position, static_cast<double> (first)))
         {
             x[c] = line.FromBlockInPlace (numSamples, first);
             if (x[c] == nullptr)
             {
+                auto* out = delayed.getWritePointer (static_cast<int> (c));
                 line.CopyFromBlock (numSamples, first, out);
                 x[c] = out;
             }
         }
         else
         {
+            auto* out = delayed.getWritePointer (static_cast<int> (c));
+            x[c] = out;
             for (size_t n = 0; n < numSamples; ++n)
             {
-                const auto wanted = static_cast<double> (WholeDelay (line, sizes[n]));
+                const auto wanted = static_cast<double> (WholeDelay (line, sizeAt (n)));
                 position += (wanted - position) * readStep;
                 if (std::abs (wanted - position) < 1.0e-6)
                     position = wanted;
