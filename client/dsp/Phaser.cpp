@@ -72,6 +72,7 @@ LFO::Function Phaser::SweepShapeFor (int sweepDirection) noexcept
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
+    lfoLayout = {};
 
     for (auto& notch : notches)
     {
@@ -191,6 +192,11 @@ void Phaser::ApplyParameters (const PhaserParameters& parameters) noexcept
     // K/2 bars of four beats per sweep cycle.
     const auto k = static_cast<float> (notchCount);
     const float rate = 2.0f * (tempo / 240.0f) / k;
+
+    if (lfoLayout.notches == activeNotches.size() && lfoLayout.count == notchCount && juce::exactlyEqual (lfoLayout.rate, rate)
+        && juce::exactlyEqual (lfoLayout.spread, stereoSpread))
+        return;
+    lfoLayout = { activeNotches.size(), notchCount, rate, stereoSpread };
 
     for (std::size_t position = 0; position < activeNotches.size(); ++position)
     {

@@ -139,6 +139,16 @@ private:
 
     bool directionSwitchPending = true;
     float switchLevel = 0.0f;
+
+    // What the active notches' LFOs were last set up for: ApplyParameters sets them up again only
+    // when one of these moves (none: not since prepare).
+    struct LfoLayout
+    {
+        std::size_t notches = 0;
+        std::uint64_t count = 0;
+        float rate = 0.0f, spread = 0.0f;
+    };
+    LfoLayout lfoLayout;
     std::vector<float> lastWet;
 
     std::array<Notch, kMaxNotches> notches;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -304,4 +305,67 @@ TEST_F (PhaserFixture, ProcessingAndUpdatesDoNotAllocate)
         Run (parameters, 30);
     }
     EXPECT_EQ (allocations.count(), 0);
+}
+
+// A setting that moves while the phaser runs reaches the sweeps: the stereo spread (the right
+// channel's offset) and the tempo (the rate). Two phasers run the same noise; one of them gets the
+// change after a few blocks, and from then on their outputs must part.
+TEST (Phaser, SpreadAndTempoChangedWhileRunningReachTheSweeps)
+{
+    struct Case
+    {
+        const char* name;
+        float spread, tempo; // the changed values (the start: spread 0, tempo 120)
+    };
+    const Case cases[] { { "stereo spread", 0.5f, 120.0f }, { "tempo", 0.0f, 90.0f } };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.name);
+        Phaser phasers[2];
+        for (auto& phaser : phasers)
+        {
+            phaser.prepare ({ kSampleRate, static_cast<std::uint32_t> (kBlockSize), 2 });
+            phaser.SetEnabledAtOnce (true);
+            phaser.tempo = 120.0f;
+        }
+
+        std::mt19937 generator { 11 };
+        std::uniform_real_distribution<float> distribution { -0.5f, 0.5f };
+        float largestDifference = 0.0f;
+        for (int b = 0; b < 16; ++b)
+        {
+            std::vector<float> noise (kBlockSize);
+            for (auto& sample : noise)
+                sample = distribution (generator);
+
+            std::vector<float> outputs[2][2];
+            for (int p = 0; p < 2; ++p)
+            {
+                auto parameters = MakeParameters (0, 4);
+                if (p == 1 && b >= 8)
+                {
+                    parameters.stereoSpread = test.spread;
+                    phasers[p].tempo = test.tempo;
+                }
+                outputs[p][0] = outputs[p][1] = noise;
+                float* channels[] = { outputs[p][0].data(), outputs[p][1].data() };
+                juce::dsp::AudioBlock<float> block (channels, 2, kBlockSize);
+                phasers[p].ApplyParameters (parameters);
+                phasers[p].process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+
+            for (int c = 0; c < 2; ++c)
+                for (std::size_t n = 0; n < kBlockSize; ++n)
+                {
+                    const auto difference = std::abs (outputs[0][c][n] - outputs[1][c][n]);
+                    if (b < 8)
+                    {
+                        ASSERT_EQ (difference, 0.0f) << "block " << b << ": the same settings gave different outputs";
+                    }
+                    largestDifference = std::max (largestDifference, difference);
+                }
+        }
+        EXPECT_GT (largestDifference, 1.0e-3f) << "the change never reached the output";
+    }
 }
