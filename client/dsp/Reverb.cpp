@@ -1,8 +1,29 @@
 #include "Reverb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
+
+namespace
+{
+// to[i] += from[first][i], then from[first + 1][i], ... for Count channels: the additions of
+// adding one channel after another, in one pass over to.
+template <std::size_t Count>
+void AddChannels (float* to, const juce::AudioBuffer<float>& from, int first, int numSamples) noexcept
+{
+    std::array<const float*, Count> channels {};
+    for (std::size_t k = 0; k < Count; ++k)
+        channels[k] = from.getReadPointer (first + static_cast<int> (k));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto sum = to[i];
+        for (const auto* channel : channels)
+            sum += channel[i];
+        to[i] = sum;
+    }
+}
+} // namespace
 
 Reverb::Reverb()
     : Bypassable (BypassRules::kReverb)
@@ -93,8 +114,8 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         if (s + 1 < kStagesPerSide)
         {
             for (std::size_t side = 0; side < numChannels; ++side)
-                for (int k = 0; k < 2; ++k)
-                    wetBuffer.addFrom (static_cast<int> (side), 0, workBuffer, static_cast<int> (side * kChannelsPerSide) + k, 0, n);
+                AddChannels<2> (wetBuffer.getWritePointer (static_cast<int> (side)), workBuffer, static_cast<int> (side * kChannelsPerSide),
+                                n);
         }
     }
 
@@ -127,8 +148,8 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
     // 8. The network's six outputs per side, unfiltered and unscaled.
     for (std::size_t side = 0; side < numChannels; ++side)
-        for (std::size_t k = 0; k < kChannelsPerSide; ++k)
-            wetBuffer.addFrom (static_cast<int> (side), 0, workBuffer, static_cast<int> (side * kChannelsPerSide + k), 0, n);
+        AddChannels<kChannelsPerSide> (wetBuffer.getWritePointer (static_cast<int> (side)), workBuffer,
+                                       static_cast<int> (side * kChannelsPerSide), n);
 
     // 9. Keep the input.
     for (std::size_t c = 0; c < numChannels; ++c)
