@@ -437,7 +437,9 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
         if (curveInGlide)
         {
             curveBase = lfos[0]->curveBase;
-            log2CurveBase = std::log2 (static_cast<double> (curveBase));
+            if (! juce::exactlyEqual (curveBase, log2Of.value))
+                log2Of = { curveBase, std::log2 (static_cast<double> (curveBase)) };
+            log2CurveBase = log2Of.log2;
             // The first chunk's curve; the glides curve each next one.
             for (std::size_t i = 0; i < numActive; ++i)
                 SweepKernels::ExponentialCurve (sweeps[i], sweeps[i], std::min (kChunk, numSamples), log2CurveBase, curveBase);

@@ -149,6 +149,14 @@ private:
         float rate = 0.0f, spread = 0.0f;
     };
     LfoLayout lfoLayout;
+
+    // The sweeps' curve base and its base-2 logarithm, kept from block to block.
+    struct Log2Of
+    {
+        float value = 0.0f;
+        double log2 = 0.0;
+    };
+    Log2Of log2Of;
     std::vector<float> lastWet;
 
     std::array<Notch, kMaxNotches> notches;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -14,9 +15,17 @@ namespace SampleChecks
     only; a NaN or infinity anywhere gives at least the bits of infinity. */
 inline std::uint32_t LargestMagnitudeBits (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    // The channels a few at a time (a block rarely has more than two).
+    constexpr size_t kAtOnce = 8;
     std::uint32_t largest = 0;
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        largest = SampleKernels::LargestMagnitudeBits (block.getChannelPointer (ch), block.getNumSamples(), largest);
+    for (size_t first = 0; first < block.getNumChannels(); first += kAtOnce)
+    {
+        const auto count = std::min (kAtOnce, block.getNumChannels() - first);
+        const float* channels[kAtOnce] {};
+        for (size_t ch = 0; ch < count; ++ch)
+            channels[ch] = block.getChannelPointer (first + ch);
+        largest = std::max (largest, SampleKernels::LargestMagnitudeBits (channels, count, block.getNumSamples()));
+    }
     return largest;
 }
 

@@ -14,28 +14,32 @@ namespace SampleKernels::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples, std::uint32_t start)
+std::uint32_t LargestMagnitudeBits (const float* const* channels, std::size_t numChannels, std::size_t numSamples)
 {
     const hn::ScalableTag<std::uint32_t> d;
     const hn::Rebind<float, decltype (d)> df;
     const std::size_t lanes = hn::Lanes (d);
     const auto magnitude = hn::Set (d, 0x7fffffffu);
     // Two running maxima, so that one vector's compare does not wait for the one before.
-    auto largest0 = hn::Set (d, start), largest1 = largest0;
-    std::size_t n = 0;
-    for (; n + 2 * lanes <= numSamples; n += 2 * lanes)
+    auto largest0 = hn::Zero (d), largest1 = largest0;
+    std::uint32_t largest = 0;
+    for (std::size_t c = 0; c < numChannels; ++c)
     {
-        largest0 = hn::Max (largest0, hn::And (hn::BitCast (d, hn::LoadU (df, samples + n)), magnitude));
-        largest1 = hn::Max (largest1, hn::And (hn::BitCast (d, hn::LoadU (df, samples + n + lanes)), magnitude));
+        const auto* samples = channels[c];
+        std::size_t n = 0;
+        for (; n + 2 * lanes <= numSamples; n += 2 * lanes)
+        {
+            largest0 = hn::Max (largest0, hn::And (hn::BitCast (d, hn::LoadU (df, samples + n)), magnitude));
+            largest1 = hn::Max (largest1, hn::And (hn::BitCast (d, hn::LoadU (df, samples + n + lanes)), magnitude));
+        }
+        for (; n < numSamples; ++n)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + n, sizeof (bits));
+            largest = std::max (largest, bits & 0x7fffffffu);
+        }
     }
-    auto largest = hn::GetLane (hn::MaxOfLanes (d, hn::Max (largest0, largest1)));
-    for (; n < numSamples; ++n)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + n, sizeof (bits));
-        largest = std::max (largest, bits & 0x7fffffffu);
-    }
-    return largest;
+    return std::max (largest, hn::GetLane (hn::MaxOfLanes (d, hn::Max (largest0, largest1))));
 }
 
 float PeakMagnitude (const float* x, float start, std::size_t numSamples)
@@ -81,9 +85,9 @@ HWY_EXPORT (LargestMagnitudeBits);
 HWY_EXPORT (PeakMagnitude);
 HWY_EXPORT (SumOfSquares);
 
-std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples, std::uint32_t start) noexcept
+std::uint32_t LargestMagnitudeBits (const float* const* channels, std::size_t numChannels, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (LargestMagnitudeBits) (samples, numSamples, start);
+    return HWY_DYNAMIC_DISPATCH (LargestMagnitudeBits) (channels, numChannels, numSamples);
 }
 
 float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept

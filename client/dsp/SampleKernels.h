@@ -7,9 +7,10 @@
 // once per instruction set and chosen at run time (see SimdTargets). None allocates.
 namespace SampleKernels
 {
-// The largest of start and the magnitude bits (sign cleared) of every sample: integer operations,
-// so a NaN or infinity gives at least the bits of infinity.
-std::uint32_t LargestMagnitudeBits (const float* samples, std::size_t numSamples, std::uint32_t start) noexcept;
+// The largest magnitude bits (sign cleared) of every sample of numChannels channels, numSamples
+// each: integer operations, so a NaN or infinity gives at least the bits of infinity. One call
+// for a whole block, since the checks run after every effect and a call has its cost.
+std::uint32_t LargestMagnitudeBits (const float* const* channels, std::size_t numChannels, std::size_t numSamples) noexcept;
 
 // The largest of start and |x[n]| over numSamples samples; NaN samples are passed over, as
 // std::max (peak, |x|) passes them over.

@@ -51,9 +51,12 @@ TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitudeAndThePeak)
             std::uint32_t noisePeak = 0;
             for (const auto sample : noise)
                 noisePeak = std::max (noisePeak, MagnitudeBits (sample));
-            EXPECT_EQ (SampleKernels::LargestMagnitudeBits (noise.data(), length, 0), noisePeak) << length;
-            // The running value from earlier channels is kept when it is the largest.
-            EXPECT_EQ (SampleKernels::LargestMagnitudeBits (noise.data(), length, MagnitudeBits (2.0f)), MagnitudeBits (2.0f));
+            const float* one[] { noise.data() };
+            EXPECT_EQ (SampleKernels::LargestMagnitudeBits (one, 1, length), noisePeak) << length;
+            // With a second channel whose largest sample is larger, that one.
+            const std::vector<float> louder (length, -2.0f);
+            const float* two[] { noise.data(), louder.data() };
+            EXPECT_EQ (SampleKernels::LargestMagnitudeBits (two, 2, length), MagnitudeBits (2.0f));
             EXPECT_EQ (SampleKernels::PeakMagnitude (noise.data(), 2.0f, length), 2.0f);
 
             for (std::size_t position = 0; position < length; ++position)
@@ -62,7 +65,9 @@ TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitudeAndThePeak)
                     auto samples = noise;
                     samples[position] = value;
                     // The finiteness check sees a NaN; the meters' peak passes over it.
-                    const auto largest = SampleKernels::LargestMagnitudeBits (samples.data(), length, 0);
+                    // The odd sample in the second of two channels, the first being the noise.
+                    const float* channels[] { noise.data(), samples.data() };
+                    const auto largest = SampleKernels::LargestMagnitudeBits (channels, 2, length);
                     const auto peak = SampleKernels::PeakMagnitude (samples.data(), 0.0f, length);
                     if (std::isnan (value))
                     {
