@@ -24,6 +24,7 @@
 #include "dsp/SimdTargets.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/SimdTargetLoop.h"
 #include "support/TestSignals.h"
 
 namespace
@@ -202,20 +203,6 @@ TEST (Phaser, FastAndExactPathsAgreeWithinMinus120dB)
         ExpectCloseButNotIdentical (errorDb, testing::Message() << "direction " << test.direction << ", " << test.notches
                                                                 << " notches, blocks of " << test.block);
     }
-}
-
-// Runs body once with every instruction set the kernels were compiled for that this processor
-// has (the name is in every failure message), then goes back to the best one.
-template <typename Body>
-void ForEachSimdTarget (Body&& body)
-{
-    for (const auto target : SimdTargets::Available())
-    {
-        SimdTargets::ForceForTest (target);
-        SCOPED_TRACE (SimdTargets::Name (target));
-        body (SimdTargets::Name (target));
-    }
-    SimdTargets::ForceForTest (0);
 }
 
 // The fast path against the exact one for every case, per instruction set: within -120 dB, and

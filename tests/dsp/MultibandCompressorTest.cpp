@@ -1,7 +1,7 @@
 #include "dsp/CrossoverKernels.h"
 #include "dsp/MultibandCompressor.h"
-#include "dsp/SimdTargets.h"
 #include "support/AllocationCounter.h"
+#include "support/SimdTargetLoop.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -193,12 +193,10 @@ TEST (CrossoverKernels, SplitMatchesTheFrameworkFiltersBitForBit)
     const auto input = Noise (3000, 17, 0.8f);
     const int blockLengths[] { 512, 1, 7, 480, 3, 512, 64, 333 };
 
-    for (const auto target : SimdTargets::Available())
-    {
-        SimdTargets::ForceForTest (target);
+    ForEachSimdTarget ([&] (const std::string&) {
         for (const int channels : { 2, 1 })
         {
-            SCOPED_TRACE (SimdTargets::Name (target) + ", " + std::to_string (channels) + " channel(s)");
+            SCOPED_TRACE (std::to_string (channels) + " channel(s)");
             Crossover first, second;
             for (auto* crossover : { &first, &second })
             {
@@ -242,6 +240,5 @@ TEST (CrossoverKernels, SplitMatchesTheFrameworkFiltersBitForBit)
                 start += blockLengths[b];
             }
         }
-    }
-    SimdTargets::ForceForTest (0);
+    });
 }

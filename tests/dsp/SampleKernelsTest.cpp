@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/SampleKernels.h"
-#include "dsp/SimdTargets.h"
+#include "support/SimdTargetLoop.h"
+#include "support/TestSignals.h"
 
 namespace
 {
@@ -24,14 +25,11 @@ std::uint32_t MagnitudeBits (float value)
     return bits & 0x7fffffffu;
 }
 
-std::vector<float> Noise (std::size_t length, unsigned seed)
+// One channel of the test signals' noise, as a vector to change samples in.
+std::vector<float> NoiseChannel (std::size_t length, int seed)
 {
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> amplitude (-1.0f, 1.0f);
-    std::vector<float> samples (length);
-    for (auto& sample : samples)
-        sample = amplitude (random);
-    return samples;
+    const auto noise = Noise (static_cast<int> (length), seed);
+    return { noise.getReadPointer (0), noise.getReadPointer (0) + length };
 }
 } // namespace
 
@@ -41,13 +39,10 @@ TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitudeAndThePeak)
     const float odd[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity(), -3.0f };
 
-    for (const auto target : SimdTargets::Available())
-    {
-        SimdTargets::ForceForTest (target);
-        SCOPED_TRACE (SimdTargets::Name (target));
+    ForEachSimdTarget ([&] (const std::string&) {
         for (const auto length : lengths)
         {
-            const auto noise = Noise (length, static_cast<unsigned> (length));
+            const auto noise = NoiseChannel (length, static_cast<int> (length));
             std::uint32_t noisePeak = 0;
             for (const auto sample : noise)
                 noisePeak = std::max (noisePeak, MagnitudeBits (sample));
@@ -64,8 +59,8 @@ TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitudeAndThePeak)
                 {
                     auto samples = noise;
                     samples[position] = value;
-                    // The finiteness check sees a NaN; the meters' peak passes over it.
                     // The odd sample in the second of two channels, the first being the noise.
+                    // The finiteness check sees a NaN; the meters' peak passes over it.
                     const float* channels[] { noise.data(), samples.data() };
                     const auto largest = SampleKernels::LargestMagnitudeBits (channels, 2, length);
                     const auto peak = SampleKernels::PeakMagnitude (samples.data(), 0.0f, length);
@@ -84,24 +79,19 @@ TEST (SampleKernels, OneOddSampleAnywhereDecidesTheLargestMagnitudeAndThePeak)
                     }
                 }
         }
-    }
-    SimdTargets::ForceForTest (0);
+    });
 }
 
 TEST (SampleKernels, SumOfSquaresIsTheDoublePrecisionSum)
 {
-    for (const auto target : SimdTargets::Available())
-    {
-        SimdTargets::ForceForTest (target);
-        SCOPED_TRACE (SimdTargets::Name (target));
+    ForEachSimdTarget ([&] (const std::string&) {
         for (const std::size_t length : { 0u, 1u, 7u, 33u, 512u })
         {
-            const auto samples = Noise (length, 7);
+            const auto samples = NoiseChannel (length, 7);
             double expected = 0.0;
             for (const auto sample : samples)
                 expected += static_cast<double> (sample) * static_cast<double> (sample);
             EXPECT_NEAR (SampleKernels::SumOfSquares (samples.data(), length), expected, 1.0e-12 * (expected + 1.0)) << length;
         }
-    }
-    SimdTargets::ForceForTest (0);
+    });
 }

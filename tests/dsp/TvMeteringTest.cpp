@@ -1,7 +1,7 @@
 #include "dsp/BiquadKernels.h"
-#include "dsp/SimdTargets.h"
 #include "dsp/TvMetering.h"
 #include "support/AllocationCounter.h"
+#include "support/SimdTargetLoop.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -98,17 +98,19 @@ TEST (BiquadKernels, PairFiltersAsTheFilterDoesOnEveryTarget)
     juce::AudioBuffer<float> input (2, 4 * kBlockSize);
     FillWithNoise (input, random);
 
-    for (const auto target : SimdTargets::Available())
-    {
-        SimdTargets::ForceForTest (target);
+    ForEachSimdTarget ([&] (const std::string&) {
         for (const int sections : { 1, 2 })
             for (const int channels : { 2, 1 })
             {
-                SCOPED_TRACE (SimdTargets::Name (target) + ", " + std::to_string (sections) + " section(s), " + std::to_string (channels)
-                              + " channel(s)");
+                SCOPED_TRACE (std::to_string (sections) + " section(s), " + std::to_string (channels) + " channel(s)");
+                // The reference is the filter's own scalar arithmetic (its fast path would run a
+                // stereo pair through this kernel itself).
                 BiquadFilter filters[2];
-                filters[0].prepare ({ kSampleRate, kBlockSize, 2 });
-                filters[1].prepare ({ kSampleRate, kBlockSize, 2 });
+                for (auto& filter : filters)
+                {
+                    filter.SetExactMath (true);
+                    filter.prepare ({ kSampleRate, kBlockSize, 2 });
+                }
                 filters[0].UpdateParameters (HighPassParameters { 700.0, 0.7 });
                 filters[1].UpdateParameters (LowPassParameters { 12000.0, 0.9 });
                 BiquadKernels::StereoSection pair[2];
@@ -139,6 +141,5 @@ TEST (BiquadKernels, PairFiltersAsTheFilterDoesOnEveryTarget)
                     for (int i = 0; i < input.getNumSamples(); ++i)
                         ASSERT_NEAR (actual.getSample (c, i), expected.getSample (c, i), 1.0e-6f) << "channel " << c << ", sample " << i;
             }
-    }
-    SimdTargets::ForceForTest (0);
+    });
 }
