@@ -92,7 +92,8 @@ public:
         const auto start = write & mask;
         const auto first = std::min (numSamples, memory.size() - start);
         std::memcpy (memory.data() + start, samples, first * sizeof (float));
-        std::memcpy (memory.data(), samples + first, (numSamples - first) * sizeof (float));
+        if (first < numSamples)
+            std::memcpy (memory.data(), samples + first, (numSamples - first) * sizeof (float));
         write += numSamples;
     }
 

@@ -64,6 +64,7 @@ void DiffusionStep<N>::prepare (const juce::dsp::ProcessSpec& spec)
         readPositions[c] = WholeDelay (lines[c], sizeCurrent);
     }
 
+    settledSize = -1.0f;
     delayed.setSize (static_cast<int> (N), maxBlock);
     delayed.clear();
     sizes.assign (static_cast<size_t> (maxBlock), 0.0f);
@@ -108,16 +109,33 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     // x[c] is what line c gives the mix: its ring itself while the delay stands still and the
     // block lies there in one piece, else a copy or the glide's reads in `delayed`.
     const auto readStep = std::min (1.0, 1.0 / (kReadGlideSeconds * static_cast<double> (sampleRate)));
+    // Once the size rests and every read position has arrived, each line's delay is the one kept
+    // from the block that found them so, as long as the size stays there.
+    const bool settled = sizeRests && juce::exactlyEqual (size, settledSize);
+    bool allArrived = sizeRests;
     std::array<const float*, N> x {};
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& line = lines[c];
         line.PushBlock (block.getChannelPointer (c), numSamples);
 
+        if (settled)
+        {
+            x[c] = line.FromBlockInPlace (numSamples, settledDelays[c]);
+            if (x[c] == nullptr)
+            {
+                auto* out = delayed.getWritePointer (static_cast<int> (c));
+                line.CopyFromBlock (numSamples, settledDelays[c], out);
+                x[c] = out;
+            }
+            continue;
+        }
+
         auto& position = readPositions[c];
         const auto first = WholeDelay (line, sizeAt (0));
         if ((sizeRests || first == WholeDelay (line, sizes[numSamples - 1])) && juce::exactlyEqual (position, static_cast<double> (first)))
         {
+            settledDelays[c] = first;
             x[c] = line.FromBlockInPlace (numSamples, first);
             if (x[c] == nullptr)
             {
@@ -128,6 +146,7 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
         }
         else
         {
+            allArrived = false;
             auto* out = delayed.getWritePointer (static_cast<int> (c));
             x[c] = out;
             for (size_t n = 0; n < numSamples; ++n)
@@ -140,6 +159,9 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
             }
         }
     }
+
+    if (! settled)
+        settledSize = allArrived && numChannels == N ? size : -1.0f;
 
     // Mix: y_k = Σ_j x_j · M[j][k], summed in the order of j from +0 (a line missing from the
     // block contributes a zero product, which never changes such a sum).

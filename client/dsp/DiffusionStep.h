@@ -69,6 +69,10 @@ private:
     // Where each line is read, in samples: the whole-sample delay of the size, followed by a short
     // glide so that a moving size reads between samples instead of jumping from one to the next.
     std::array<double, N> readPositions {};
+    // The size at which every line's read position rests on its whole delay (settledDelays), or
+    // -1 while any glides.
+    float settledSize = -1.0f;
+    std::array<int, N> settledDelays {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DiffusionStep)
 };

@@ -225,15 +225,21 @@ TEST (DiffusionStep, BlockProcessingMatchesSampleBySample)
     step.SetExactMath (true);
     ReferenceDiffusion reference (step, step.GetSizeCurrent());
 
-    auto actual = Noise (6, 48000, 1);
+    auto actual = Noise (6, 6 * 48000, 1);
     juce::AudioBuffer<float> expected;
     expected.makeCopyOf (actual);
 
-    // Settled, then gliding down and up again, in blocks of several sizes.
+    // Settled, then gliding down and up again, in blocks of several sizes; then held long enough
+    // to settle at a new size, and at the first one again.
     int start = 0;
     int block = 0;
-    for (const float size : { 0.65f, 0.2f, 1.0f, 0.6f })
-        for (int i = 0; i < 20 && start < actual.getNumSamples(); ++i, ++block)
+    for (const auto [size, blocks] : std::initializer_list<std::pair<float, int>> { { 0.65f, 20 },
+                                                                                   { 0.2f, 20 },
+                                                                                   { 1.0f, 20 },
+                                                                                   { 0.6f, 20 },
+                                                                                   { 0.3f, 300 },
+                                                                                   { 0.65f, 300 } })
+        for (int i = 0; i < blocks && start < actual.getNumSamples(); ++i, ++block)
         {
             const auto length = std::min (block % 3 == 0 ? 512 : 137, actual.getNumSamples() - start);
             step.SetSizeTarget (size);
