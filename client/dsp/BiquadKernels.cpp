@@ -1,4 +1,5 @@
 #include "BiquadKernels.h"
+#include "SimdTargets.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/BiquadKernels.cpp"
@@ -119,12 +120,12 @@ HWY_EXPORT (ProcessCascade);
 
 void Process (StereoSection& section, float* left, float* right, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (Process) (section, left, right, numSamples);
+    KERNEL_DISPATCH (Process) (section, left, right, numSamples);
 }
 
 void ProcessCascade (StereoSection& first, StereoSection& second, float* left, float* right, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ProcessCascade) (first, second, left, right, numSamples);
+    KERNEL_DISPATCH (ProcessCascade) (first, second, left, right, numSamples);
 }
 } // namespace BiquadKernels
 #endif

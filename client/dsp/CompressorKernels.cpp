@@ -1,4 +1,5 @@
 #include "CompressorKernels.h"
+#include "SimdTargets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ HWY_EXPORT (EnvelopeToGain);
 
 void DetectorInput (const float* a, const float* b, float balance, float* out, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (DetectorInput) (a, b, balance, out, numSamples);
+    KERNEL_DISPATCH (DetectorInput) (a, b, balance, out, numSamples);
 }
 
 HWY_EXPORT (ApplyCompression);
@@ -113,19 +114,19 @@ HWY_EXPORT (SumAndCrossfade);
 
 void EnvelopeToGain (const float* envelopeDb, float* gain, float makeup, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (EnvelopeToGain) (envelopeDb, gain, makeup, numSamples);
+    KERNEL_DISPATCH (EnvelopeToGain) (envelopeDb, gain, makeup, numSamples);
 }
 
 void ApplyCompression (float* left, float* right, const float* gain, float balance, const float* fade, float mixAmount,
                        std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ApplyCompression) (left, right, gain, balance, fade, mixAmount, numSamples);
+    KERNEL_DISPATCH (ApplyCompression) (left, right, gain, balance, fade, mixAmount, numSamples);
 }
 
 void SumAndCrossfade (const float* a, const float* b, const float* c, const float* dry, const float* fade, float* out,
                       std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (SumAndCrossfade) (a, b, c, dry, fade, out, numSamples);
+    KERNEL_DISPATCH (SumAndCrossfade) (a, b, c, dry, fade, out, numSamples);
 }
 } // namespace CompressorKernels
 #endif

@@ -1,4 +1,5 @@
 #include "CrossoverKernels.h"
+#include "SimdTargets.h"
 
 // The same operations as the framework filter, one rounding each: no fused multiply-adds.
 #pragma GCC optimize("fp-contract=off")
@@ -240,7 +241,7 @@ void Reset (Split& split) noexcept
 void Process (Split& split, const float* inLeft, const float* inRight, float* lowLeft, float* lowRight, float* midLeft, float* midRight,
               float* highLeft, float* highRight, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (Process) (split, inLeft, inRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, numSamples);
+    KERNEL_DISPATCH (Process) (split, inLeft, inRight, lowLeft, lowRight, midLeft, midRight, highLeft, highRight, numSamples);
 }
 } // namespace CrossoverKernels
 #endif

@@ -1,4 +1,5 @@
 #include "DelayKernels.h"
+#include "SimdTargets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,44 +180,44 @@ HWY_EXPORT (MixOutput);
 
 void Multiply (const float* a, const float* b, float* out, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (Multiply) (a, b, out, numSamples);
+    KERNEL_DISPATCH (Multiply) (a, b, out, numSamples);
 }
 
 void Modulate (const float* total, const float* depth, const float* lfo, float sweep, float* out, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (Modulate) (total, depth, lfo, sweep, out, numSamples);
+    KERNEL_DISPATCH (Modulate) (total, depth, lfo, sweep, out, numSamples);
 }
 
 float TapDelays (const float* time, const float* delay, float* out, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (TapDelays) (time, delay, out, numSamples);
+    return KERNEL_DISPATCH (TapDelays) (time, delay, out, numSamples);
 }
 
 float Minimum (const float* values, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (Minimum) (values, numSamples);
+    return KERNEL_DISPATCH (Minimum) (values, numSamples);
 }
 
 void ReadLinear (const RingView& ring, const float* delays, bool constantDelay, float* out, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ReadLinear) (ring, delays, constantDelay, out, numSamples);
+    KERNEL_DISPATCH (ReadLinear) (ring, delays, constantDelay, out, numSamples);
 }
 
 void AccumulateTap (const RingView& ring, const float* delays, bool constantDelay, const float* level, float pan, const float* fade,
                     float* sum, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (AccumulateTap) (ring, delays, constantDelay, level, pan, fade, sum, numSamples);
+    KERNEL_DISPATCH (AccumulateTap) (ring, delays, constantDelay, level, pan, fade, sum, numSamples);
 }
 
 void FeedbackInput (float* fedBack, float feedback, const float* input, const float* saturation, bool unsaturated,
                     std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FeedbackInput) (fedBack, feedback, input, saturation, unsaturated, numSamples);
+    KERNEL_DISPATCH (FeedbackInput) (fedBack, feedback, input, saturation, unsaturated, numSamples);
 }
 
 void MixOutput (const float* input, const float* sum, float wet, const float* enable, float* out, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (MixOutput) (input, sum, wet, enable, out, numSamples);
+    KERNEL_DISPATCH (MixOutput) (input, sum, wet, enable, out, numSamples);
 }
 } // namespace DelayKernels
 #endif

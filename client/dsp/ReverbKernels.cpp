@@ -1,4 +1,5 @@
 #include "ReverbKernels.h"
+#include "SimdTargets.h"
 
 // The line delays round after every operation, as the scalar code they replace: no fused
 // multiply-adds unless asked for (MulAdd).
@@ -191,26 +192,26 @@ HWY_EXPORT (LineDelays);
 
 float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (LineDelays) (sizes, depths, lfo, length, delays, numSamples);
+    return KERNEL_DISPATCH (LineDelays) (sizes, depths, lfo, length, delays, numSamples);
 }
 
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
                  float* out, std::size_t outStride) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ReadLinear) (memory, mask, write, length, delays, numSamples, out, outStride);
+    KERNEL_DISPATCH (ReadLinear) (memory, mask, write, length, delays, numSamples, out, outStride);
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const double* lowPass,
                  const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep,
+    KERNEL_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep,
                                        matrix);
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (Mix) (x, y, m, numSamples);
+    KERNEL_DISPATCH (Mix) (x, y, m, numSamples);
 }
 } // namespace ReverbKernels
 #endif

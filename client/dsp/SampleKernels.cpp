@@ -1,4 +1,5 @@
 #include "SampleKernels.h"
+#include "SimdTargets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,17 +88,17 @@ HWY_EXPORT (SumOfSquares);
 
 std::uint32_t LargestMagnitudeBits (const float* const* channels, std::size_t numChannels, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (LargestMagnitudeBits) (channels, numChannels, numSamples);
+    return KERNEL_DISPATCH (LargestMagnitudeBits) (channels, numChannels, numSamples);
 }
 
 float PeakMagnitude (const float* x, float start, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (PeakMagnitude) (x, start, numSamples);
+    return KERNEL_DISPATCH (PeakMagnitude) (x, start, numSamples);
 }
 
 double SumOfSquares (const float* samples, std::size_t numSamples) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (SumOfSquares) (samples, numSamples);
+    return KERNEL_DISPATCH (SumOfSquares) (samples, numSamples);
 }
 } // namespace SampleKernels
 #endif

@@ -21,9 +21,21 @@ namespace SimdTargets
 {
 HWY_EXPORT (Running);
 
+namespace
+{
+std::size_t ChooseNow() noexcept
+{
+    auto& chosen = hwy::GetChosenTarget();
+    chosen.Update (hwy::SupportedTargets());
+    return chosen.GetIndex();
+}
+} // namespace
+
+std::atomic<std::size_t> chosenIndex { ChooseNow() };
+
 void Choose() noexcept
 {
-    hwy::GetChosenTarget().Update (hwy::SupportedTargets());
+    chosenIndex.store (ChooseNow(), std::memory_order_relaxed);
 }
 
 std::vector<std::int64_t> Available()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,4 +27,12 @@ void ForceForTest (std::int64_t target) noexcept;
 // The name of a target ("AVX2", "SSE4", "EMU128", ...) and of the one that runs now.
 std::string Name (std::int64_t target);
 std::string ActiveName();
+
+// Highway's index of the chosen target into every kernel's dispatch table: set when the library
+// loads and by Choose() (0, before that, makes a call choose). HWY_DYNAMIC_DISPATCH asks the
+// Highway library for it on every call, which at small blocks costs as much as a short kernel.
+extern std::atomic<std::size_t> chosenIndex;
 } // namespace SimdTargets
+
+// A kernel's dispatch, where Highway is included: one load and an indirect call.
+#define KERNEL_DISPATCH(FUNC_NAME) (*(HWY_DISPATCH_TABLE (FUNC_NAME)[SimdTargets::chosenIndex.load (std::memory_order_relaxed)]))

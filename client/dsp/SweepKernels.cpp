@@ -1,4 +1,5 @@
 #include "SweepKernels.h"
+#include "SimdTargets.h"
 
 #include <algorithm>
 
@@ -365,32 +366,32 @@ HWY_EXPORT (GlideToSweeps);
 
 void GlideToSweeps (const SweepGlideRun& run) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (GlideToSweeps) (run);
+    KERNEL_DISPATCH (GlideToSweeps) (run);
 }
 
 void NotchChains (const NotchChainRun& run) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (NotchChains) (run);
+    KERNEL_DISPATCH (NotchChains) (run);
 }
 
 void SoftSquareWindow (float* values, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (SoftSquareWindow) (values, numSamples);
+    KERNEL_DISPATCH (SoftSquareWindow) (values, numSamples);
 }
 
 void ShapeAt (const double* phases, double offset, Shape shape, float* out, std::size_t numSamples) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ShapeAt) (phases, offset, shape, out, numSamples);
+    KERNEL_DISPATCH (ShapeAt) (phases, offset, shape, out, numSamples);
 }
 
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (ExponentialCurve) (values, out, numSamples, log2Base, base);
+    KERNEL_DISPATCH (ExponentialCurve) (values, out, numSamples, log2Base, base);
 }
 
 void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate, double q, double* b0, double* b1, double* b2) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (AllPassRatios) (frequencies, numSamples, sampleRate, q, b0, b1, b2);
+    KERNEL_DISPATCH (AllPassRatios) (frequencies, numSamples, sampleRate, q, b0, b1, b2);
 }
 } // namespace SweepKernels
 #endif
