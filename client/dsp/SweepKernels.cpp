@@ -205,12 +205,22 @@ void GlideToSweepsOf (const SweepGlideRun& run)
         }
     };
 
+    // g + (t - g) s as g (1 - s) + t s: t s is known ahead, so only one multiply-add and the
+    // rounding to float lie on the chain from step to step. Both forms come within a few double
+    // ulps of the true value, so they round to the same float but for a value that close to
+    // halfway between two floats.
+    const double keep = 1.0 - run.step;
     for (std::size_t n = 0; n < run.length; ++n)
     {
         for (std::size_t i = 0; i < kNotches; ++i)
         {
             targets[i] = run.lo + run.sweeps[i][n] * range;
-            glided[i] = static_cast<float> (glided[i] + (static_cast<double> (targets[i]) - glided[i]) * run.step);
+            const double pulled = static_cast<double> (targets[i]) * run.step;
+#if HWY_TARGET <= HWY_AVX2
+            glided[i] = static_cast<float> (__builtin_fma (static_cast<double> (glided[i]), keep, pulled));
+#else
+            glided[i] = static_cast<float> (static_cast<double> (glided[i]) * keep + pulled);
+#endif
         }
         if (run.frequencies != nullptr)
             for (std::size_t i = 0; i < kNotches; ++i)
