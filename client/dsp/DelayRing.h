@@ -97,6 +97,17 @@ public:
         write += numSamples;
     }
 
+    /** Where the next numSamples pushes go, when they lie in the memory in one piece (else
+        nullptr): the caller may write them there itself and then CommitBlock. */
+    float* NextBlockInPlace (std::size_t numSamples) noexcept
+    {
+        const auto start = write & mask;
+        return start + numSamples <= memory.size() ? memory.data() + start : nullptr;
+    }
+
+    /** Counts numSamples samples written through NextBlockInPlace as pushed. */
+    void CommitBlock (std::size_t numSamples) noexcept { write += numSamples; }
+
     /** After PushBlock of numSamples samples: the sample at position n of that block read k back
         (k = 0 is the block's own sample n), for 0 <= k <= T - 2. */
     float BackFromBlock (std::size_t numSamples, std::size_t n, int k) const noexcept

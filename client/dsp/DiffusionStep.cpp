@@ -74,8 +74,29 @@ template <size_t N>
 void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
-    const auto numSamples = juce::jmin (block.getNumSamples(), sizes.size());
     const auto numChannels = juce::jmin (block.getNumChannels(), N);
+    std::array<float*, N> channels {};
+    for (size_t c = 0; c < numChannels; ++c)
+        channels[c] = block.getChannelPointer (c);
+    Process (channels.data(), channels.data(), numChannels, block.getNumSamples());
+}
+
+template <size_t N>
+bool DiffusionStep<N>::InputSlots (std::size_t numSamples, std::array<float*, N>& slots) noexcept
+{
+    if (numSamples > sizes.size())
+        return false;
+    for (size_t c = 0; c < N; ++c)
+        if ((slots[c] = lines[c].NextBlockInPlace (numSamples)) == nullptr)
+            return false;
+    return true;
+}
+
+template <size_t N>
+void DiffusionStep<N>::Process (const float* const* inputs, float* const* outputs, std::size_t numChannels, std::size_t numSamples) noexcept
+{
+    numSamples = juce::jmin (numSamples, sizes.size());
+    numChannels = juce::jmin (numChannels, N);
 
     if (numSamples == 0)
         return;
@@ -117,7 +138,10 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& line = lines[c];
-        line.PushBlock (block.getChannelPointer (c), numSamples);
+        if (inputs != nullptr)
+            line.PushBlock (inputs[c], numSamples);
+        else
+            line.CommitBlock (numSamples);
 
         if (settled)
         {
@@ -171,10 +195,7 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
     if constexpr (N == ReverbKernels::kMixChannels)
         if (! exactMath && numChannels == N)
         {
-            std::array<float*, N> y {};
-            for (size_t k = 0; k < N; ++k)
-                y[k] = block.getChannelPointer (k);
-            ReverbKernels::Mix (x.data(), y.data(), mixingCoefficients.data(), numSamples);
+            ReverbKernels::Mix (x.data(), outputs, mixingCoefficients.data(), numSamples);
             return;
         }
 
@@ -184,7 +205,7 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
         for (size_t j = 0; j < numChannels; ++j)
             m[j] = mixingMatrix (j, k);
 
-        auto* y = block.getChannelPointer (k);
+        auto* y = outputs[k];
         for (size_t n = 0; n < numSamples; ++n)
         {
             auto sum = 0.0f;

@@ -29,6 +29,17 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     void reset() noexcept override;
 
+    /** One block with the lines' input and the mix's output apart: inputs[c] enters line c (no
+        inputs: the block was written through InputSlots already), outputs[k] receives mix output k.
+        Inputs and outputs may be the same memory, but an output must not be another stage's
+        line that this one reads. */
+    void Process (const float* const* inputs, float* const* outputs, std::size_t numChannels, std::size_t numSamples) noexcept;
+
+    /** Where the next block of numSamples samples enters each line, when it lies in one piece in
+        every line's memory (else false): a stage before this one can mix straight into them, and
+        this one's Process then takes no inputs, which saves copying the block into the lines. */
+    bool InputSlots (std::size_t numSamples, std::array<float*, N>& slots) noexcept;
+
     // The largest magnitude in the lines.
     float StatePeak() const noexcept
     {

@@ -7,14 +7,14 @@
 
 namespace
 {
-// to[i] += from[first][i], then from[first + 1][i], ... for Count channels: the additions of
-// adding one channel after another, in one pass over to.
+// to[i] += from[0][i], then from[1][i], ... for the first Count channels: the additions of adding
+// one channel after another, in one pass over to.
 template <std::size_t Count>
-void AddChannels (float* to, const juce::AudioBuffer<float>& from, int first, int numSamples) noexcept
+void AddChannels (float* to, const float* const* from, int numSamples) noexcept
 {
     std::array<const float*, Count> channels {};
     for (std::size_t k = 0; k < Count; ++k)
-        channels[k] = from.getReadPointer (first + static_cast<int> (k));
+        channels[k] = from[k];
     for (int i = 0; i < numSamples; ++i)
     {
         auto sum = to[i];
@@ -77,18 +77,27 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         earlyGainGlide.jumpTo (earlyGain);
     }
 
-    // 1, 2. Clear the wet sum; each side's input fills its chain's six channels.
+    // 1, 2. Clear the wet sum; each side's input enters its chain's six lines: straight from the
+    // block, or, while the input fades in after a reset, as faded copies in the work channels.
     wetBuffer.clear (0, n);
+    if (wasReset)
+        inputFadeDone = 0;
+    const bool fading = inputFadeDone < inputFadeSamples;
+    std::array<std::array<float*, kChannelsPerSide>, 2> workChannels {};
+    std::array<std::array<const float*, kChannelsPerSide>, 2> inputs {};
     for (std::size_t side = 0; side < 2; ++side)
     {
         const auto* input = block.getChannelPointer (std::min (side, numChannels - 1));
         for (std::size_t k = 0; k < kChannelsPerSide; ++k)
-            workBuffer.copyFrom (static_cast<int> (side * kChannelsPerSide + k), 0, input, n);
+        {
+            workChannels[side][k] = workBuffer.getWritePointer (static_cast<int> (side * kChannelsPerSide + k));
+            if (fading)
+                std::copy (input, input + numSamples, workChannels[side][k]);
+            inputs[side][k] = fading ? workChannels[side][k] : input;
+        }
     }
 
-    if (wasReset)
-        inputFadeDone = 0;
-    if (inputFadeDone < inputFadeSamples)
+    if (fading)
     {
         const auto count = std::min (n, inputFadeSamples - inputFadeDone);
         for (int i = 0; i < count; ++i)
@@ -100,24 +109,28 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         inputFadeDone += count;
     }
 
-    juce::dsp::AudioBlock<float> work (workBuffer);
-    work = work.getSubBlock (0, numSamples);
-    auto leftChain = work.getSubsetChannelBlock (0, kChannelsPerSide);
-    auto rightChain = work.getSubsetChannelBlock (kChannelsPerSide, kChannelsPerSide);
-
-    // 3, 4. Stages 1 to 3; the first two channels of each side feed the early signal.
+    // 3, 4. Stages 1 to 3; the first two channels of each side feed the early signal. A stage mixes
+    // straight into the next one's lines where they have the block in one piece, which saves
+    // copying it there; the last one mixes into the work channels, the network's input.
+    std::array<const float* const*, 2> stageInputs { inputs[0].data(), inputs[1].data() };
     for (std::size_t s = 0; s < kStagesPerSide; ++s)
     {
-        stages[s]->process (juce::dsp::ProcessContextReplacing<float> (leftChain));
-        stages[kStagesPerSide + s]->process (juce::dsp::ProcessContextReplacing<float> (rightChain));
-
-        if (s + 1 < kStagesPerSide)
+        for (std::size_t side = 0; side < 2; ++side)
         {
-            for (std::size_t side = 0; side < numChannels; ++side)
-                AddChannels<2> (wetBuffer.getWritePointer (static_cast<int> (side)), workBuffer, static_cast<int> (side * kChannelsPerSide),
-                                n);
+            std::array<float*, kChannelsPerSide> slots {};
+            const bool last = s + 1 == kStagesPerSide;
+            const bool intoNext = ! last && stages[side * kStagesPerSide + s + 1]->InputSlots (numSamples, slots);
+            float* const* outputs = intoNext ? slots.data() : workChannels[side].data();
+            stages[side * kStagesPerSide + s]->Process (stageInputs[side], outputs, kChannelsPerSide, numSamples);
+            stageInputs[side] = intoNext ? nullptr : workChannels[side].data();
+
+            if (! last && side < numChannels)
+                AddChannels<2> (wetBuffer.getWritePointer (static_cast<int> (side)), outputs, n);
         }
     }
+
+    juce::dsp::AudioBlock<float> work (workBuffer);
+    work = work.getSubBlock (0, numSamples);
 
     // 5. The tail.
     network.process (juce::dsp::ProcessContextReplacing<float> (work));
@@ -148,8 +161,7 @@ void Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context) 
 
     // 8. The network's six outputs per side, unfiltered and unscaled.
     for (std::size_t side = 0; side < numChannels; ++side)
-        AddChannels<kChannelsPerSide> (wetBuffer.getWritePointer (static_cast<int> (side)), workBuffer,
-                                       static_cast<int> (side * kChannelsPerSide), n);
+        AddChannels<kChannelsPerSide> (wetBuffer.getWritePointer (static_cast<int> (side)), workChannels[side].data(), n);
 
     // 9. Keep the input.
     for (std::size_t c = 0; c < numChannels; ++c)
