@@ -269,7 +269,8 @@ void BM_Compressor (benchmark::State& state)
         const auto context = noise.Refill();
         for (int c = 0; c < 2; ++c)
             sideChainBuffer.copyFrom (c, 0, noise.buffer, c, 0, kChainBlockSize);
-        for (int i = 0; i < kChainBlockSize; ++i)
+        // As the graph steps the side-chain filter: one glide step per sample until it settles.
+        for (int i = 0; i < kChainBlockSize && ! sideChainFilter.IsSettledAt (bandPass); ++i)
             sideChainFilter.UpdateParametersSmoothed (bandPass);
         juce::dsp::AudioBlock<float> sideChain (sideChainBuffer);
         sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (sideChain));
