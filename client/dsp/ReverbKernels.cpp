@@ -205,8 +205,7 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
                  const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept
 {
-    KERNEL_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep,
-                                       matrix);
+    KERNEL_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept

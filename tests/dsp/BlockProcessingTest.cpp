@@ -233,12 +233,8 @@ TEST (DiffusionStep, BlockProcessingMatchesSampleBySample)
     // to settle at a new size, and at the first one again.
     int start = 0;
     int block = 0;
-    for (const auto [size, blocks] : std::initializer_list<std::pair<float, int>> { { 0.65f, 20 },
-                                                                                   { 0.2f, 20 },
-                                                                                   { 1.0f, 20 },
-                                                                                   { 0.6f, 20 },
-                                                                                   { 0.3f, 300 },
-                                                                                   { 0.65f, 300 } })
+    for (const auto [size, blocks] : std::initializer_list<std::pair<float, int>> {
+             { 0.65f, 20 }, { 0.2f, 20 }, { 1.0f, 20 }, { 0.6f, 20 }, { 0.3f, 300 }, { 0.65f, 300 } })
         for (int i = 0; i < blocks && start < actual.getNumSamples(); ++i, ++block)
         {
             const auto length = std::min (block % 3 == 0 ? 512 : 137, actual.getNumSamples() - start);
