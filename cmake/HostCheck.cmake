@@ -70,7 +70,8 @@ if(LUNAVERE_BUILD_TESTS)
         set_tests_properties(HostCheck.${format} PROPERTIES
             TIMEOUT 900
             ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/hostcheck-home;LUNAVERE_RENDER=$<TARGET_FILE:lunavere-render>"
-            FAIL_REGULAR_EXPRESSION "\\] FAIL ")
+            FAIL_REGULAR_EXPRESSION "\\] FAIL "
+            RESOURCE_LOCK display)
     endforeach()
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/hostcheck-home)
 endif()

@@ -28,10 +28,20 @@ set_target_properties(lunavere_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 add_dependencies(lunavere_tests lunavere-render lunavere-scenes)
 
 include(GoogleTest)
+# The tests that open windows share the one X display `make test` gives them: a window that opens
+# takes the keyboard focus from another test's window, and X events come late while many tests
+# run. They take turns on the display (as the host checks do), and the rest run beside them.
+set(LUNAVERE_WINDOW_TESTS "Editor*:ConcurrentHostCalls*:SceneChange*:Tv*:Vectorscope*:LookAndFeel*")
 gtest_discover_tests(lunavere_tests
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-${LUNAVERE_WINDOW_TESTS}"
     PROPERTIES ENVIRONMENT "LUNAVERE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+gtest_discover_tests(lunavere_tests
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "${LUNAVERE_WINDOW_TESTS}"
+    PROPERTIES ENVIRONMENT "LUNAVERE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp" RESOURCE_LOCK display)
 
 if(benchmark_FOUND)
     file(GLOB LUNAVERE_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/bench/*.cpp)

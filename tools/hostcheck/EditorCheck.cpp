@@ -62,8 +62,9 @@ void CheckEditor (Host& host)
         // exists: JUCE's XEmbedComponent (which the host side uses to show the plug-in's window)
         // answers a ConfigureNotify with MessageManager::callAsync capturing a raw `this`, so an
         // editor deleted with such a message pending is used after it is freed, in the host.
+        // The events come late on a busy machine: the wait is generous.
         window.setVisible (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
         window.clearContentComponent();
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
