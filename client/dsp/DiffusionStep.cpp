@@ -143,15 +143,18 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
         else
             line.CommitBlock (numSamples);
 
+        // The block read at one whole delay k: in place in the ring, or copied where it wraps.
+        const auto readWhole = [&] (int k) -> const float* {
+            if (const auto* inPlace = line.FromBlockInPlace (numSamples, k))
+                return inPlace;
+            auto* out = delayed.getWritePointer (static_cast<int> (c));
+            line.CopyFromBlock (numSamples, k, out);
+            return out;
+        };
+
         if (settled)
         {
-            x[c] = line.FromBlockInPlace (numSamples, settledDelays[c]);
-            if (x[c] == nullptr)
-            {
-                auto* out = delayed.getWritePointer (static_cast<int> (c));
-                line.CopyFromBlock (numSamples, settledDelays[c], out);
-                x[c] = out;
-            }
+            x[c] = readWhole (settledDelays[c]);
             continue;
         }
 
@@ -160,13 +163,7 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
         if ((sizeRests || first == WholeDelay (line, sizes[numSamples - 1])) && juce::exactlyEqual (position, static_cast<double> (first)))
         {
             settledDelays[c] = first;
-            x[c] = line.FromBlockInPlace (numSamples, first);
-            if (x[c] == nullptr)
-            {
-                auto* out = delayed.getWritePointer (static_cast<int> (c));
-                line.CopyFromBlock (numSamples, first, out);
-                x[c] = out;
-            }
+            x[c] = readWhole (first);
         }
         else
         {

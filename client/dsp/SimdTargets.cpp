@@ -58,7 +58,7 @@ std::string Name (std::int64_t target)
 
 std::string ActiveName()
 {
-    return Name (HWY_DYNAMIC_DISPATCH (Running)());
+    return Name (KERNEL_DISPATCH (Running)());
 }
 } // namespace SimdTargets
 #endif

@@ -24,7 +24,7 @@ std::vector<std::int64_t> Available();
 // Runs only `target` from now on (one of Available()); 0 goes back to the best.
 void ForceForTest (std::int64_t target) noexcept;
 
-// The name of a target ("AVX2", "SSE4", "EMU128", ...) and of the one that runs now.
+// The name of a target ("AVX2", "SSE4", "EMU128", ...) and of the one the kernels run now.
 std::string Name (std::int64_t target);
 std::string ActiveName();
 

@@ -22,6 +22,7 @@ void ForEachSimdTarget (Body&& body)
         SimdTargets::ForceForTest (target);
         const auto name = SimdTargets::Name (target);
         SCOPED_TRACE (name);
+        ASSERT_EQ (SimdTargets::ActiveName(), name) << "the kernels did not switch";
         body (name);
     }
 }
