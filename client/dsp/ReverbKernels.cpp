@@ -39,15 +39,17 @@ void Mix (const float* const* x, float* const* y, const float* m, std::size_t nu
     });
 }
 
-// One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+// One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a2 y2 - a1 y1. The
+// term of the last output comes last, so only one multiply-add lies on the chain from sample to
+// sample.
 template <class V>
 HWY_INLINE V Section (const V (&k)[5], V x, V& x1, V& x2, V& y1, V& y2)
 {
     auto y = hn::Mul (k[0], x);
     y = hn::MulAdd (k[1], x1, y);
     y = hn::MulAdd (k[2], x2, y);
-    y = hn::NegMulAdd (k[3], y1, y);
     y = hn::NegMulAdd (k[4], y2, y);
+    y = hn::NegMulAdd (k[3], y1, y);
     x2 = x1;
     x1 = x;
     y2 = y1;
@@ -105,16 +107,31 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
 
     // The matrix after the filters, in a loop of its own: a frame's sum is a chain of dependent
     // multiply-adds, and only here do the frames' chains overlap instead of waiting for each other.
+    // The matrix is held in registers for the whole run (with AVX-512, one vector per row), so a
+    // frame's only loads are the broadcasts of its values; partial sums shorten its chain.
+    constexpr std::size_t mixVectors = (kLines + hn::MaxLanes (dm) - 1) / hn::MaxLanes (dm);
+    const std::size_t offsets = (kLines + mixLanes - 1) / mixLanes;
+    hn::Vec<decltype (dm)> rows[kLines][mixVectors];
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < kLines; ++j)
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < mixVectors; ++v)
+            rows[j][v] = hn::LoadU (dm, matrix + j * stride + std::min (v, offsets - 1) * mixLanes);
+
     for (std::size_t i = 0; i < length; ++i)
     {
         const auto* row = frames + i * stride;
         auto* out = mixed + i * stride;
-        for (std::size_t offset = 0; offset < kLines; offset += mixLanes)
+#pragma GCC unroll 4
+        for (std::size_t v = 0; v < mixVectors; ++v)
         {
-            auto sum = hn::Zero (dm);
+            if (v >= offsets)
+                break;
+            hn::Vec<decltype (dm)> sums[4] { hn::Zero (dm), hn::Zero (dm), hn::Zero (dm), hn::Zero (dm) };
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < kLines; ++j)
-                sum = hn::MulAdd (hn::Set (dm, row[j]), hn::LoadU (dm, matrix + j * stride + offset), sum);
-            hn::StoreU (sum, dm, out + offset);
+                sums[j % 4] = hn::MulAdd (hn::Set (dm, row[j]), rows[j][v], sums[j % 4]);
+            hn::StoreU (hn::Add (hn::Add (sums[0], sums[1]), hn::Add (sums[2], sums[3])), dm, out + v * mixLanes);
         }
     }
 }
