@@ -297,17 +297,19 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
         FilterAndMixExactly (start, length);
 
     // e: input plus feedback enters the lines and is the output.
+    // A line with a channel in the block is summed in place there; the others go through the
+    // delay buffer (their delays are used up).
+    std::array<const float*, N> inputs {};
+    std::array<float*, N> values {};
     for (std::size_t j = 0; j < N; ++j)
     {
-        auto* values = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start)); // the delays are used up
-        const auto* input = j < numChannels ? block.getChannelPointer (j) + start : nullptr;
-        for (std::size_t i = 0; i < length; ++i)
-            values[i] = (input != nullptr ? input[i] : 0.0f) + mixed[i * kStride + j];
-
-        lines[j].PushBlock (values, length);
-        if (j < numChannels)
-            std::copy (values, values + length, block.getChannelPointer (j) + start);
+        inputs[j] = j < numChannels ? block.getChannelPointer (j) + start : nullptr;
+        values[j] = j < numChannels ? block.getChannelPointer (j) + start
+                                    : delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start));
     }
+    ReverbKernels::AddFrames (mixed.data(), kStride, N, length, inputs.data(), values.data());
+    for (std::size_t j = 0; j < N; ++j)
+        lines[j].PushBlock (values[j], length);
 }
 
 template <std::size_t N>

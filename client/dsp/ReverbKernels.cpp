@@ -178,6 +178,44 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
         hn::ScatterIndex (hn::MulAdd (fraction, hn::Sub (second, first), first), d, out + n * outStride, outIndex);
     });
 }
+void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const float* const* x, float* const* y)
+{
+    std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Four frames by four lines at a time, turned around in registers.
+    const hn::FixedTag<float, 4> d;
+    const hn::Repartition<double, decltype (d)> dd;
+    for (; i + 4 <= length; i += 4)
+    {
+        const auto* tile = mixed + i * stride;
+        for (std::size_t j = 0; j + 4 <= lines; j += 4)
+        {
+            const auto r0 = hn::LoadU (d, tile + j), r1 = hn::LoadU (d, tile + stride + j);
+            const auto r2 = hn::LoadU (d, tile + 2 * stride + j), r3 = hn::LoadU (d, tile + 3 * stride + j);
+            const auto lower01 = hn::BitCast (dd, hn::InterleaveLower (d, r0, r1)),
+                       lower23 = hn::BitCast (dd, hn::InterleaveLower (d, r2, r3));
+            const auto upper01 = hn::BitCast (dd, hn::InterleaveUpper (d, r0, r1)),
+                       upper23 = hn::BitCast (dd, hn::InterleaveUpper (d, r2, r3));
+            const hn::Vec<decltype (d)> columns[4] { hn::BitCast (d, hn::InterleaveLower (dd, lower01, lower23)),
+                                                     hn::BitCast (d, hn::InterleaveUpper (dd, lower01, lower23)),
+                                                     hn::BitCast (d, hn::InterleaveLower (dd, upper01, upper23)),
+                                                     hn::BitCast (d, hn::InterleaveUpper (dd, upper01, upper23)) };
+            for (std::size_t k = 0; k < 4; ++k)
+            {
+                const auto* in = x[j + k];
+                hn::StoreU (in != nullptr ? hn::Add (hn::LoadU (d, in + i), columns[k]) : columns[k], d, y[j + k] + i);
+            }
+        }
+        for (std::size_t j = lines / 4 * 4; j < lines; ++j)
+            for (std::size_t k = i; k < i + 4; ++k)
+                y[j][k] = (x[j] != nullptr ? x[j][k] : 0.0f) + mixed[k * stride + j];
+    }
+#endif
+    for (std::size_t j = 0; j < lines; ++j)
+        for (std::size_t k = i; k < length; ++k)
+            y[j][k] = (x[j] != nullptr ? x[j][k] : 0.0f) + mixed[k * stride + j];
+}
+
 float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples)
 {
     const auto t = static_cast<float> (length);
@@ -206,6 +244,7 @@ HWY_EXPORT (Mix);
 HWY_EXPORT (NetworkRun);
 HWY_EXPORT (ReadLinear);
 HWY_EXPORT (LineDelays);
+HWY_EXPORT (AddFrames);
 
 float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept
 {
@@ -223,6 +262,12 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
                  const float* matrix) noexcept
 {
     KERNEL_DISPATCH (NetworkRun) (frames, mixed, stride, lines, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
+}
+
+void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const float* const* x,
+                float* const* y) noexcept
+{
+    KERNEL_DISPATCH (AddFrames) (mixed, stride, lines, length, x, y);
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept

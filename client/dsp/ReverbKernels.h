@@ -34,6 +34,11 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
 // the scalar expression is. Returns the smallest of them.
 float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept;
 
+// y_j[i] = x_j[i] + mixed[i * stride + j] for the lines j < lines (a null x_j reads zeros): the
+// matrix's output, frame by frame, added to each line's input, line by line. y_j may be x_j.
+void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const float* const* x,
+                float* const* y) noexcept;
+
 // The widest vector of floats any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 16;
 } // namespace ReverbKernels
