@@ -247,20 +247,24 @@ inline Double2 Section (const BiquadFilter::Coefficients& k, Double2 x, Double2&
 template <std::size_t N>
 void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t start, std::size_t length, std::size_t numChannels) noexcept
 {
-    // c: read every line at its modulated, sized delay.
+    // c: read every line at its modulated, sized delay (the fast path line by line over its
+    // delays, which are used up, then turned into frames).
+    std::array<const float*, N> reads {};
     for (std::size_t j = 0; j < N; ++j)
     {
-        const auto* delays = delayBuffer.getReadPointer (static_cast<int> (j), static_cast<int> (start));
+        auto* delays = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start));
         const auto& line = lines[j];
         if (! exactMath)
         {
-            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays, length, frames.data() + j,
-                                       kStride);
+            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays, length, delays, 1);
+            reads[j] = delays;
             continue;
         }
         for (std::size_t i = 0; i < length; ++i)
             frames[i * kStride + j] = line.ReadLinear (delays[i], i);
     }
+    if (! exactMath)
+        ReverbKernels::ToFrames (reads.data(), N, length, frames.data(), kStride);
 
     if (! exactMath)
     {

@@ -174,32 +174,43 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
             first = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, back), maskLanes));
             second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, hn::Set (di, 1))), maskLanes));
         }
-        const auto outIndex = hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride)));
-        hn::ScatterIndex (hn::MulAdd (fraction, hn::Sub (second, first), first), d, out + n * outStride, outIndex);
+        const auto value = hn::MulAdd (fraction, hn::Sub (second, first), first);
+        if (outStride == 1)
+            hn::StoreU (value, d, out + n);
+        else
+            hn::ScatterIndex (value, d, out + n * outStride,
+                              hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride))));
     });
 }
+#if HWY_TARGET != HWY_SCALAR
+// Four vectors of four turned around: lane k of vector r becomes lane r of vector k.
+template <class D, class V>
+HWY_INLINE void Transpose4 (D d, V& r0, V& r1, V& r2, V& r3)
+{
+    const hn::Repartition<double, D> dd;
+    const auto lower01 = hn::BitCast (dd, hn::InterleaveLower (d, r0, r1)), lower23 = hn::BitCast (dd, hn::InterleaveLower (d, r2, r3));
+    const auto upper01 = hn::BitCast (dd, hn::InterleaveUpper (d, r0, r1)), upper23 = hn::BitCast (dd, hn::InterleaveUpper (d, r2, r3));
+    r0 = hn::BitCast (d, hn::InterleaveLower (dd, lower01, lower23));
+    r1 = hn::BitCast (d, hn::InterleaveUpper (dd, lower01, lower23));
+    r2 = hn::BitCast (d, hn::InterleaveLower (dd, upper01, upper23));
+    r3 = hn::BitCast (d, hn::InterleaveUpper (dd, upper01, upper23));
+}
+#endif
+
 void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const float* const* x, float* const* y)
 {
     std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
     // Four frames by four lines at a time, turned around in registers.
     const hn::FixedTag<float, 4> d;
-    const hn::Repartition<double, decltype (d)> dd;
     for (; i + 4 <= length; i += 4)
     {
         const auto* tile = mixed + i * stride;
         for (std::size_t j = 0; j + 4 <= lines; j += 4)
         {
-            const auto r0 = hn::LoadU (d, tile + j), r1 = hn::LoadU (d, tile + stride + j);
-            const auto r2 = hn::LoadU (d, tile + 2 * stride + j), r3 = hn::LoadU (d, tile + 3 * stride + j);
-            const auto lower01 = hn::BitCast (dd, hn::InterleaveLower (d, r0, r1)),
-                       lower23 = hn::BitCast (dd, hn::InterleaveLower (d, r2, r3));
-            const auto upper01 = hn::BitCast (dd, hn::InterleaveUpper (d, r0, r1)),
-                       upper23 = hn::BitCast (dd, hn::InterleaveUpper (d, r2, r3));
-            const hn::Vec<decltype (d)> columns[4] { hn::BitCast (d, hn::InterleaveLower (dd, lower01, lower23)),
-                                                     hn::BitCast (d, hn::InterleaveUpper (dd, lower01, lower23)),
-                                                     hn::BitCast (d, hn::InterleaveLower (dd, upper01, upper23)),
-                                                     hn::BitCast (d, hn::InterleaveUpper (dd, upper01, upper23)) };
+            hn::Vec<decltype (d)> columns[4] { hn::LoadU (d, tile + j), hn::LoadU (d, tile + stride + j),
+                                               hn::LoadU (d, tile + 2 * stride + j), hn::LoadU (d, tile + 3 * stride + j) };
+            Transpose4 (d, columns[0], columns[1], columns[2], columns[3]);
             for (std::size_t k = 0; k < 4; ++k)
             {
                 const auto* in = x[j + k];
@@ -214,6 +225,34 @@ void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::
     for (std::size_t j = 0; j < lines; ++j)
         for (std::size_t k = i; k < length; ++k)
             y[j][k] = (x[j] != nullptr ? x[j][k] : 0.0f) + mixed[k * stride + j];
+}
+
+void ToFrames (const float* const* x, std::size_t lines, std::size_t length, float* frames, std::size_t stride)
+{
+    std::size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::FixedTag<float, 4> d;
+    for (; i + 4 <= length; i += 4)
+    {
+        auto* tile = frames + i * stride;
+        for (std::size_t j = 0; j + 4 <= lines; j += 4)
+        {
+            auto r0 = hn::LoadU (d, x[j] + i), r1 = hn::LoadU (d, x[j + 1] + i), r2 = hn::LoadU (d, x[j + 2] + i),
+                 r3 = hn::LoadU (d, x[j + 3] + i);
+            Transpose4 (d, r0, r1, r2, r3);
+            hn::StoreU (r0, d, tile + j);
+            hn::StoreU (r1, d, tile + stride + j);
+            hn::StoreU (r2, d, tile + 2 * stride + j);
+            hn::StoreU (r3, d, tile + 3 * stride + j);
+        }
+        for (std::size_t j = lines / 4 * 4; j < lines; ++j)
+            for (std::size_t k = i; k < i + 4; ++k)
+                frames[k * stride + j] = x[j][k];
+    }
+#endif
+    for (std::size_t j = 0; j < lines; ++j)
+        for (std::size_t k = i; k < length; ++k)
+            frames[k * stride + j] = x[j][k];
 }
 
 float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples)
@@ -245,6 +284,7 @@ HWY_EXPORT (NetworkRun);
 HWY_EXPORT (ReadLinear);
 HWY_EXPORT (LineDelays);
 HWY_EXPORT (AddFrames);
+HWY_EXPORT (ToFrames);
 
 float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept
 {
@@ -268,6 +308,11 @@ void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::
                 float* const* y) noexcept
 {
     KERNEL_DISPATCH (AddFrames) (mixed, stride, lines, length, x, y);
+}
+
+void ToFrames (const float* const* x, std::size_t lines, std::size_t length, float* frames, std::size_t stride) noexcept
+{
+    KERNEL_DISPATCH (ToFrames) (x, lines, length, frames, stride);
 }
 
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept

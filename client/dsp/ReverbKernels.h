@@ -25,7 +25,8 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
 
 // ReadLinear of a ring for numSamples reads, read i at delays[i] with i samples ahead, into
 // out[i * outStride]: the delay clamped to [0, length - 2], the two neighbouring samples
-// interpolated linearly. memory, mask, write and length as DelayRing gives them.
+// interpolated linearly. memory, mask, write and length as DelayRing gives them. With outStride 1,
+// out may be delays.
 void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
                  float* out, std::size_t outStride) noexcept;
 
@@ -38,6 +39,9 @@ float LineDelays (const float* sizes, const float* depths, const float* lfo, int
 // matrix's output, frame by frame, added to each line's input, line by line. y_j may be x_j.
 void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const float* const* x,
                 float* const* y) noexcept;
+
+// frames[i * stride + j] = x_j[i] for the lines j < lines: line by line to frame by frame.
+void ToFrames (const float* const* x, std::size_t lines, std::size_t length, float* frames, std::size_t stride) noexcept;
 
 // The widest vector of floats any compiled instruction set uses.
 inline constexpr std::size_t kMaxLanes = 16;
