@@ -70,40 +70,39 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     constexpr std::size_t vectors = (kLines + lanes - 1) / lanes;
     const std::size_t mixLanes = hn::Lanes (dm);
 
-    // One section over the run, in place, its history kept in registers: the low-pass (its
-    // output rounded to float, as handed on), then the high-pass and the gain. Two loops instead
-    // of one, so that neither's histories spill from the registers onto its chain; the loops over
-    // the history's vectors are unrolled whole, or the compiler keeps the history on the stack.
-    const auto pass = [&] (const double* coefficients, double* history, bool scaled) {
-        V h[4][vectors];
-#pragma GCC unroll 4
-        for (std::size_t r = 0; r < 4; ++r)
+    // Both sections over the run, in place, their histories kept in registers: the low-pass, the
+    // high-pass and the gain.
+    {
+        V h[8][vectors];
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < 8; ++r)
 #pragma GCC unroll 8
             for (std::size_t v = 0; v < vectors; ++v)
-                h[r][v] = hn::LoadU (d, history + r * stride + v * lanes);
+                h[r][v] = hn::LoadU (d, state + r * stride + v * lanes);
 
         for (std::size_t i = 0; i < length; ++i)
         {
             auto* row = frames + i * stride;
-            const auto* c = coefficients + step * i;
+            const auto* c = lowPass + step * i;
+            const auto* e = highPass + step * i;
             const V k[5] { hn::Set (d, c[0]), hn::Set (d, c[1]), hn::Set (d, c[2]), hn::Set (d, c[3]), hn::Set (d, c[4]) };
+            const V q[5] { hn::Set (d, e[0]), hn::Set (d, e[1]), hn::Set (d, e[2]), hn::Set (d, e[3]), hn::Set (d, e[4]) };
 #pragma GCC unroll 8
             for (std::size_t v = 0; v < vectors; ++v)
             {
                 const auto x = hn::PromoteTo (d, hn::LoadU (df, row + v * lanes));
-                const auto y = hn::DemoteTo (df, Section (k, x, h[0][v], h[1][v], h[2][v], h[3][v]));
-                hn::StoreU (scaled ? hn::Mul (hn::Set (df, gains[gainStep * i]), y) : y, df, row + v * lanes);
+                const auto low = Section (k, x, h[0][v], h[1][v], h[2][v], h[3][v]);
+                const auto y = hn::DemoteTo (df, Section (q, low, h[4][v], h[5][v], h[6][v], h[7][v]));
+                hn::StoreU (hn::Mul (hn::Set (df, gains[gainStep * i]), y), df, row + v * lanes);
             }
         }
 
-#pragma GCC unroll 4
-        for (std::size_t r = 0; r < 4; ++r)
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < 8; ++r)
 #pragma GCC unroll 8
             for (std::size_t v = 0; v < vectors; ++v)
-                hn::StoreU (h[r][v], d, history + r * stride + v * lanes);
-    };
-    pass (lowPass, state, false);
-    pass (highPass, state + 4 * stride, true);
+                hn::StoreU (h[r][v], d, state + r * stride + v * lanes);
+    }
 
     // The matrix after the filters, in a loop of its own: a frame's sum is a chain of dependent
     // multiply-adds, and only here do the frames' chains overlap instead of waiting for each other.

@@ -11,8 +11,9 @@ namespace ReverbKernels
 inline constexpr std::size_t kMixChannels = 6;
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept;
 // The feedback network's per-sample work over one run of frames, every line in its own lane:
-// the low-pass and high-pass sections (double precision, the value handed between them rounded
-// to float), the feedback gain (gains[gainStep * i] for frame i), and the feedback matrix. frames holds the lines' reads, stride
+// the low-pass and high-pass sections (double precision throughout: the exact path rounds the
+// value handed between them to float, a difference far below the fast path's tolerance), the
+// feedback gain (gains[gainStep * i] for frame i), and the feedback matrix. frames holds the lines' reads, stride
 // floats per frame (stride a multiple of kMaxLanes, the lanes past `lines` zero); it is
 // overwritten with the filtered, scaled values, and mixed receives the matrix's output.
 // lowPass and highPass hold five doubles (b0, b1, b2, a1, a2 over a0) every coefficientStep
