@@ -15,20 +15,20 @@ namespace SweepKernels::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
-// 2^y for y in [-1022, 1023]: FastMath::Exp2's split into an integer and a fraction in [0, 1),
-// with its degree-15 series for 2^f, one lane per value.
+// 2^y for y in [-1022, 1023]: split into the nearest integer k and a fraction f in [-1/2, 1/2],
+// 2^f by its Taylor series to degree 10 (remainder below 3e-13 there: the values are rounded to
+// float after, and come out as a full-length series gives them but within 2^-41 of a halfway
+// point), one lane per value.
 template <class D>
 HWY_INLINE hn::Vec<D> Exp2 (D d, hn::Vec<D> y)
 {
     y = hn::Min (hn::Max (y, hn::Set (d, -1022.0)), hn::Set (d, 1023.0));
-    const auto k = hn::Floor (y);
+    const auto k = hn::Round (y);
     const auto f = hn::Sub (y, k);
 
-    auto p = hn::Set (d, 3.132436707088428e-15);
-    for (const double c :
-         { 6.778726354822545e-14, 1.3691488853904124e-12, 2.567843599348821e-11, 4.445538271870811e-10, 7.054911620801123e-09,
-           1.0178086009239699e-07, 1.3215486790144307e-06, 1.525273380405984e-05, 0.00015403530393381608, 0.0013333558146428443,
-           0.009618129107628477, 0.05550410866482158, 0.2402265069591007, 0.6931471805599453, 1.0 })
+    auto p = hn::Set (d, 7.054911620801123e-09);
+    for (const double c : { 1.0178086009239699e-07, 1.3215486790144307e-06, 1.525273380405984e-05, 0.00015403530393381608,
+                            0.0013333558146428443, 0.009618129107628477, 0.05550410866482158, 0.2402265069591007, 0.6931471805599453, 1.0 })
         p = hn::MulAdd (p, f, hn::Set (d, c));
 
     // 2^k from its bits: k + 1023 sits in the low mantissa bits of (k + 1023 + 2^52); shifted up
