@@ -121,6 +121,7 @@ private:
     void RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
 
     TvMetering tvMetering;
+    bool tvMeteringRan = false; // the meter ran in the last block
     ParameterTree& parameterTree;
 
     CompressorParameters compressorParameters;

@@ -27,6 +27,12 @@ public:
     // Linear peak amplitude of the last block's low end (0 or more; about 1 at full scale).
     float GetLevel() const noexcept { return level.load(); }
 
+    // Whoever shows the level says so while it does (any thread); the audio thread only measures
+    // while someone watches, so a closed window costs nothing.
+    void AddViewer() noexcept { viewers.fetch_add (1); }
+    void RemoveViewer() noexcept { viewers.fetch_sub (1); }
+    bool IsWatched() const noexcept { return viewers.load (std::memory_order_relaxed) > 0; }
+
     static constexpr double kLowPassFrequency = 250.0;
     static constexpr double kLowPassQuality = 0.7;
 
@@ -37,6 +43,7 @@ private:
     BiquadKernels::StereoSection pairLowPass;
     juce::AudioBuffer<float> workBuffer;
     std::atomic<float> level { 0.0f };
+    std::atomic<int> viewers { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TvMetering)
 };

@@ -40,10 +40,12 @@ DistortedTvRenderer::DistortedTvRenderer (ParameterTree& parameters, juce::OpenG
       loadingCard (DecodeEmbedded (assets_loading_screen_png, assets_loading_screen_png_size)),
       picturesRoot (GetResourcesDirectory())
 {
+    tvMetering.AddViewer();
 }
 
 DistortedTvRenderer::~DistortedTvRenderer()
 {
+    tvMetering.RemoveViewer();
     // Queued jobs are dropped, a running one is waited for: it still points at this renderer.
     threadPool.removeAllJobs (true, -1);
 }

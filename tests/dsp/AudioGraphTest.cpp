@@ -217,6 +217,38 @@ TEST (AudioGraph, EachEffectGoesIdleOnceItsFadeIsBelowItsThreshold)
     ExpectIdleOnTime ("mc_bypass", &AudioGraph::GetMultibandCompressor, 0.1, 0.001);
 }
 
+// The television's meter runs only while something shows it. Watched again, it starts from a
+// clean filter history: a silent block then reads 0, not the ringing of the bass it last heard.
+TEST (AudioGraph, TheTelevisionMeterRunsOnlyWhileWatched)
+{
+    Chain chain;
+    auto& meter = chain.Graph().GetTvMetering();
+    juce::Random random (5);
+    const auto loud = [&] {
+        auto buffer = Noise (kBlock, random, 0.5f);
+        chain.Process (buffer);
+    };
+
+    loud();
+    EXPECT_EQ (meter.GetLevel(), 0.0f) << "measured with nobody watching";
+
+    meter.AddViewer();
+    loud();
+    EXPECT_GT (meter.GetLevel(), 0.0f);
+
+    meter.RemoveViewer();
+    for (auto id : { "p_bypass", "d_bypass", "r_bypass", "c_bypass", "mc_bypass" })
+        SetParameter (chain.processor, id, 1.0f);
+    loud();
+    const auto lastLevel = meter.GetLevel();
+    chain.Silence (40); // the effects fade out; their output is silent from here on
+
+    meter.AddViewer();
+    chain.Silence (1);
+    EXPECT_EQ (meter.GetLevel(), 0.0f) << "the level was " << lastLevel << " when the television was last watched";
+    meter.RemoveViewer();
+}
+
 // While idle the compressor keeps asking for a new level history, so that it resumes from the
 // level it hears then rather than from what it heard before it was switched off: alone in the
 // chain, after a loud second, switched off, idle and back on over silence, its automatic threshold
