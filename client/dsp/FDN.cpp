@@ -264,10 +264,8 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
             frames[i * kStride + j] = line.ReadLinear (delays[i], i);
     }
     if (! exactMath)
-        ReverbKernels::ToFrames (reads.data(), N, length, frames.data(), kStride);
-
-    if (! exactMath)
     {
+        ReverbKernels::ToFrames (reads.data(), N, length, frames.data(), kStride);
         static_assert (sizeof (BiquadFilter::Coefficients) == 5 * sizeof (double));
         for (std::size_t j = 0; j < N; ++j)
         {
