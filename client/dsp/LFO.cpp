@@ -4,6 +4,7 @@
 #include "SweepKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -147,13 +148,72 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
         ValuesAt (lfo, phases, out, numSamples, applyCurve, [&lfo] (float x) { return lfo.easing (lfo.modulation (x)); });
 }
 
-// Advances phase by numSamples steps of increment, keeping every intermediate phase.
+// Advances phase by numSamples steps of phase = WrapUnit (phase + increment), keeping every
+// intermediate phase in phases when it is not null; the results are those of the steps, bit for
+// bit. Within one binade [2^(e-1), 2^e) of the unit interval the phase is a multiple of the
+// binade's ulp u, so a sum that stays in the binade rounds the increment to the same multiple k u
+// every time (unless the increment lies exactly half way between two multiples: then the rounding
+// goes to the even result and depends on the phase). Such a run of steps gives phase + j k u,
+// exact in double, without the chain of additions. Steps near the binade's end, a wrap, a tie and
+// the unusual (a phase outside [0, 1) or too small to be normal, a negative or large increment) go
+// one at a time.
 void AdvancePhases (double& phase, double increment, double* phases, std::size_t numSamples) noexcept
 {
-    for (std::size_t n = 0; n < numSamples; ++n)
+    const bool regular = increment >= 0.0 && increment < 0.5;
+    std::size_t n = 0;
+    while (n < numSamples)
     {
-        phase = WrapUnit (phase + increment);
-        phases[n] = phase;
+        std::size_t run = 0;
+        double stride = 0.0;
+        if (regular && phase >= 0x1p-1022 && phase < 1.0)
+        {
+            int exponent = 0;
+            std::frexp (phase, &exponent); // phase in [2^(exponent - 1), 2^exponent)
+            const double top = std::ldexp (1.0, exponent);
+            const double ulp = std::ldexp (1.0, exponent - 53);
+            const double units = increment / ulp; // exact: ulp is a power of two
+            const double whole = std::floor (units);
+            const double fraction = units - whole;
+            if (fraction != 0.5)
+            {
+                stride = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
+                // Steps whose sum stays below the binade's end: phase + (j - 1) stride + increment
+                // < top for j up to the run, with one step of margin for the rounding of this
+                // estimate.
+                const double room = (top - phase) - increment;
+                const double fits = stride > 0.0 ? std::floor (room / stride) : static_cast<double> (numSamples);
+                if (fits >= 2.0)
+                    run = static_cast<std::size_t> (std::min (fits - 1.0, static_cast<double> (numSamples - n)));
+            }
+        }
+
+        if (run == 0)
+        {
+            phase = WrapUnit (phase + increment);
+            if (phases != nullptr)
+                phases[n] = phase;
+            ++n;
+            continue;
+        }
+
+        // The step counts come from a table rather than a conversion per sample, so the loop
+        // vectorises.
+        static constexpr auto kCounts = [] {
+            std::array<double, kChunk> counts {};
+            for (std::size_t j = 0; j < kChunk; ++j)
+                counts[j] = static_cast<double> (j + 1);
+            return counts;
+        }();
+        if (phases != nullptr)
+            for (std::size_t done = 0; done < run; done += kChunk)
+            {
+                const auto base = static_cast<double> (done);
+                auto* out = phases + n + done;
+                for (std::size_t j = 0, count = std::min (kChunk, run - done); j < count; ++j)
+                    out[j] = phase + (base + kCounts[j]) * stride;
+            }
+        phase += static_cast<double> (run) * stride;
+        n += run;
     }
 }
 } // namespace
@@ -173,9 +233,7 @@ void LFO::FillBlock (float* out, std::size_t numSamples, bool applyCurve) noexce
 
 void LFO::Advance (std::size_t numSamples) noexcept
 {
-    const double increment = rate / sampleRate;
-    for (std::size_t n = 0; n < numSamples; ++n)
-        phase = WrapUnit (phase + increment);
+    AdvancePhases (phase, rate / sampleRate, nullptr, numSamples);
 }
 
 bool LFO::InStep (const LFO* const* lfos, std::size_t count) noexcept

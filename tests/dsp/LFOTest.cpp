@@ -109,6 +109,68 @@ TEST (LFO, PhaseWrapsIntoUnitIntervalAndKeepsTime)
     EXPECT_NEAR (lfo.phase, std::fmod (3.0 * static_cast<double> (7.3f), 1.0), 1.0e-6);
 }
 
+// Advance and FillBlock move the phase in runs within a binade instead of one addition per
+// sample; the phases must stay those of the additions, bit for bit: across binades and wraps,
+// from 0, with an increment too small to move the phase, with one that ties half way between
+// two multiples of the phase's ulp (rounded to even, so it depends on the phase), and with
+// increments of 0.5 and more (taken one step at a time).
+TEST (LFO, BlockPhasesAreThoseOfOneStepAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        float rate;
+        double phase;
+    };
+    const Case cases[] {
+        { "slow sweep across 0.5", 48000.0, 0.1f, 0.3 },
+        { "fast, from 0, wrapping", 44100.0, 7.3f, 0.0 },
+        { "too small to move at 0.75", 48000.0, 1.0e-12f, 0.75 },
+        { "just below a binade's end", 48000.0, 3.0f, 0.5 - 3.0e-17 },
+        { "half an ulp over, from an odd multiple: ties", 1048576.0, 0x1.8p-33f, 0.75 + 0x1p-53 },
+        { "ties near 1, then wraps", 1048576.0, 0x1.8p-33f, 1.0 - 0x1p-40 },
+        { "0.4 of a cycle per step", 48000.0, 19200.0f, 0.2 },
+        { "more than half a cycle per step", 48000.0, 30000.0f, 0.1 },
+    };
+    const std::size_t pieces[] { 1, 7, 64, 513, 4000, 20000, 3 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LFO advanced, filled, stepped;
+        for (auto* lfo : { &advanced, &filled, &stepped })
+        {
+            lfo->prepare ({ c.sampleRate, 20000, 1 });
+            lfo->rate = c.rate;
+            lfo->phase = c.phase;
+            lfo->exponentialCurve = false;
+            lfo->modulation = &LFO::Modulation::Saw;
+        }
+        const double increment = static_cast<double> (c.rate) / c.sampleRate;
+        double reference = c.phase;
+        std::vector<float> values (20000), expected (20000);
+        std::size_t total = 0;
+        for (const auto piece : pieces)
+        {
+            for (std::size_t n = 0; n < piece; ++n)
+            {
+                const double sum = reference + increment;
+                reference = sum >= 1.0 ? sum - 1.0 : sum;
+                expected[n] = stepped.NextValue();
+            }
+            total += piece;
+            advanced.Advance (piece);
+            filled.FillBlock (values.data(), piece);
+            ASSERT_EQ (advanced.phase, reference) << "after " << total << " steps";
+            ASSERT_EQ (filled.phase, reference) << "after " << total << " steps";
+            ASSERT_EQ (stepped.phase, reference) << "after " << total << " steps";
+            for (std::size_t n = 0; n < piece; ++n)
+                ASSERT_EQ (values[n], expected[n]) << "step " << n << " of a piece of " << piece;
+        }
+    }
+}
+
 TEST (LFO, RateZeroHoldsItsValueAndResetKeepsThePhase)
 {
     LFO lfo;
