@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "dsp/ReverbRandom.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScopedReverbSeed.h"
 #include "support/TestSignals.h"
 
 namespace
@@ -162,6 +163,9 @@ void ExpectIdleOnTime (const char* bypass, Effect& (AudioGraph::*effectOf)() noe
 {
     SCOPED_TRACE (bypass);
     constexpr int block = 64;
+    // The reverb draws its line lengths at random; how much the compressor after it reduces
+    // depends on them (from -10 to -23 dB over a dozen draws), so the run is seeded.
+    const ScopedReverbSeed seed (7);
     Chain chain (kSampleRate, block);
     SetParameter (chain.processor, "c_threshold", 1.0f);
     int played = 0;

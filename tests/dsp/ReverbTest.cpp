@@ -4,6 +4,7 @@
 #include "dsp/Reverb.h"
 #include "dsp/ReverbRandom.h"
 #include "support/AllocationCounter.h"
+#include "support/ScopedReverbSeed.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,6 @@ Matrix Transposed (const Matrix& m)
             result (j, i) = m (i, j);
     return result;
 }
-
-// Seeds the reverb's random sources for one test and restores the default sources after.
-struct ScopedReverbSeed
-{
-    explicit ScopedReverbSeed (std::uint64_t seed) { ReverbRandom::SetSeed (seed); }
-    ~ScopedReverbSeed() { ReverbRandom::ClearSeed(); }
-};
 
 // Reverberation time from the backward-integrated energy (Schroeder) of a multichannel impulse
 // response, by a straight-line fit between the two given levels below the start, in seconds.
