@@ -415,16 +415,7 @@ void AudioGraph::process (const juce::dsp::ProcessContextReplacing<float>& conte
         KeepFinite (context, [this] { softModeFilter.reset(); });
     }
 
-    // The television's meter runs only while a television shows it; one switched on again starts
-    // from a clean filter history, not from the one it had when it was last watched.
-    if (tvMetering.IsWatched())
-    {
-        if (! std::exchange (tvMeteringRan, true))
-            tvMetering.reset();
-        tvMetering.process (context);
-    }
-    else
-        tvMeteringRan = false;
+    tvMetering.ProcessWhileWatched (context);
 
     // Rest from the next block when the input has been silent for longer than the tail, the
     // settings have stood still long enough for every glide to arrive, the output is silent and

@@ -121,7 +121,6 @@ private:
     void RunBypassable (Effect& effect, const BypassRule& rule, Run&& run) noexcept;
 
     TvMetering tvMetering;
-    bool tvMeteringRan = false; // the meter ran in the last block
     ParameterTree& parameterTree;
 
     CompressorParameters compressorParameters;

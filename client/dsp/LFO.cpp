@@ -157,8 +157,19 @@ void ValuesAt (const LFO& lfo, const double* phases, float* out, std::size_t num
 // exact in double, without the chain of additions. Steps near the binade's end, a wrap, a tie and
 // the unusual (a phase outside [0, 1) or too small to be normal, a negative or large increment) go
 // one at a time.
+// Step counts 1, 2, ... as doubles, for AdvancePhases' runs: a table rather than a conversion per
+// sample, so that the loop writing a run vectorises.
+constexpr auto kStepCounts = [] {
+    std::array<double, kChunk> counts {};
+    for (std::size_t j = 0; j < kChunk; ++j)
+        counts[j] = static_cast<double> (j + 1);
+    return counts;
+}();
+
+// phases, when not null, has room for numSamples <= kChunk phases.
 void AdvancePhases (double& phase, double increment, double* phases, std::size_t numSamples) noexcept
 {
+    jassert (phases == nullptr || numSamples <= kChunk);
     const bool regular = increment >= 0.0 && increment < 0.5;
     std::size_t n = 0;
     while (n < numSamples)
@@ -174,7 +185,7 @@ void AdvancePhases (double& phase, double increment, double* phases, std::size_t
             const double units = increment / ulp; // exact: ulp is a power of two
             const double whole = std::floor (units);
             const double fraction = units - whole;
-            if (fraction != 0.5)
+            if (! juce::exactlyEqual (fraction, 0.5))
             {
                 stride = (fraction < 0.5 ? whole : whole + 1.0) * ulp;
                 // Steps whose sum stays below the binade's end: phase + (j - 1) stride + increment
@@ -196,22 +207,9 @@ void AdvancePhases (double& phase, double increment, double* phases, std::size_t
             continue;
         }
 
-        // The step counts come from a table rather than a conversion per sample, so the loop
-        // vectorises.
-        static constexpr auto kCounts = [] {
-            std::array<double, kChunk> counts {};
-            for (std::size_t j = 0; j < kChunk; ++j)
-                counts[j] = static_cast<double> (j + 1);
-            return counts;
-        }();
         if (phases != nullptr)
-            for (std::size_t done = 0; done < run; done += kChunk)
-            {
-                const auto base = static_cast<double> (done);
-                auto* out = phases + n + done;
-                for (std::size_t j = 0, count = std::min (kChunk, run - done); j < count; ++j)
-                    out[j] = phase + (base + kCounts[j]) * stride;
-            }
+            for (std::size_t j = 0; j < run; ++j)
+                phases[n + j] = phase + kStepCounts[j] * stride;
         phase += static_cast<double> (run) * stride;
         n += run;
     }

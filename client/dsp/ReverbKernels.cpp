@@ -68,7 +68,7 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     using V = hn::Vec<decltype (d)>;
     constexpr std::size_t lanes = hn::MaxLanes (d);
     constexpr std::size_t vectors = (kLines + lanes - 1) / lanes;
-    const std::size_t mixLanes = hn::Lanes (dm);
+    constexpr std::size_t mixLanes = hn::MaxLanes (dm);
 
     // Both sections over the run, in place, their histories kept in registers: the low-pass, the
     // high-pass and the gain.
@@ -108,14 +108,13 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
     // multiply-adds, and only here do the frames' chains overlap instead of waiting for each other.
     // The matrix is held in registers for the whole run (with AVX-512, one vector per row), so a
     // frame's only loads are the broadcasts of its values; partial sums shorten its chain.
-    constexpr std::size_t mixVectors = (kLines + hn::MaxLanes (dm) - 1) / hn::MaxLanes (dm);
-    const std::size_t offsets = (kLines + mixLanes - 1) / mixLanes;
+    constexpr std::size_t mixVectors = (kLines + mixLanes - 1) / mixLanes;
     hn::Vec<decltype (dm)> rows[kLines][mixVectors];
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < kLines; ++j)
 #pragma GCC unroll 4
         for (std::size_t v = 0; v < mixVectors; ++v)
-            rows[j][v] = hn::LoadU (dm, matrix + j * stride + std::min (v, offsets - 1) * mixLanes);
+            rows[j][v] = hn::LoadU (dm, matrix + j * stride + v * mixLanes);
 
     for (std::size_t i = 0; i < length; ++i)
     {
@@ -124,8 +123,6 @@ void NetworkRunOf (float* frames, float* mixed, std::size_t stride, std::size_t 
 #pragma GCC unroll 4
         for (std::size_t v = 0; v < mixVectors; ++v)
         {
-            if (v >= offsets)
-                break;
             hn::Vec<decltype (dm)> sums[4] { hn::Zero (dm), hn::Zero (dm), hn::Zero (dm), hn::Zero (dm) };
 #pragma GCC unroll 16
             for (std::size_t j = 0; j < kLines; ++j)
@@ -198,14 +195,17 @@ HWY_INLINE void Transpose4 (D d, V& r0, V& r1, V& r2, V& r3)
 
 void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const float* const* x, float* const* y)
 {
-    std::size_t i = 0;
+    // Four frames by four lines at a time, turned around in registers; the lines and frames past
+    // whole tiles one sample at a time.
+    std::size_t tiledLines = 0, tiledFrames = 0;
 #if HWY_TARGET != HWY_SCALAR
-    // Four frames by four lines at a time, turned around in registers.
+    tiledLines = lines / 4 * 4;
+    tiledFrames = length / 4 * 4;
     const hn::FixedTag<float, 4> d;
-    for (; i + 4 <= length; i += 4)
+    for (std::size_t i = 0; i < tiledFrames; i += 4)
     {
         const auto* tile = mixed + i * stride;
-        for (std::size_t j = 0; j + 4 <= lines; j += 4)
+        for (std::size_t j = 0; j < tiledLines; j += 4)
         {
             hn::Vec<decltype (d)> columns[4] { hn::LoadU (d, tile + j), hn::LoadU (d, tile + stride + j),
                                                hn::LoadU (d, tile + 2 * stride + j), hn::LoadU (d, tile + 3 * stride + j) };
@@ -216,25 +216,25 @@ void AddFrames (const float* mixed, std::size_t stride, std::size_t lines, std::
                 hn::StoreU (in != nullptr ? hn::Add (hn::LoadU (d, in + i), columns[k]) : columns[k], d, y[j + k] + i);
             }
         }
-        for (std::size_t j = lines / 4 * 4; j < lines; ++j)
-            for (std::size_t k = i; k < i + 4; ++k)
-                y[j][k] = (x[j] != nullptr ? x[j][k] : 0.0f) + mixed[k * stride + j];
     }
 #endif
     for (std::size_t j = 0; j < lines; ++j)
-        for (std::size_t k = i; k < length; ++k)
+        for (std::size_t k = j < tiledLines ? tiledFrames : 0; k < length; ++k)
             y[j][k] = (x[j] != nullptr ? x[j][k] : 0.0f) + mixed[k * stride + j];
 }
 
 void ToFrames (const float* const* x, std::size_t lines, std::size_t length, float* frames, std::size_t stride)
 {
-    std::size_t i = 0;
+    // As AddFrames, the other way round.
+    std::size_t tiledLines = 0, tiledFrames = 0;
 #if HWY_TARGET != HWY_SCALAR
+    tiledLines = lines / 4 * 4;
+    tiledFrames = length / 4 * 4;
     const hn::FixedTag<float, 4> d;
-    for (; i + 4 <= length; i += 4)
+    for (std::size_t i = 0; i < tiledFrames; i += 4)
     {
         auto* tile = frames + i * stride;
-        for (std::size_t j = 0; j + 4 <= lines; j += 4)
+        for (std::size_t j = 0; j < tiledLines; j += 4)
         {
             auto r0 = hn::LoadU (d, x[j] + i), r1 = hn::LoadU (d, x[j + 1] + i), r2 = hn::LoadU (d, x[j + 2] + i),
                  r3 = hn::LoadU (d, x[j + 3] + i);
@@ -244,13 +244,10 @@ void ToFrames (const float* const* x, std::size_t lines, std::size_t length, flo
             hn::StoreU (r2, d, tile + 2 * stride + j);
             hn::StoreU (r3, d, tile + 3 * stride + j);
         }
-        for (std::size_t j = lines / 4 * 4; j < lines; ++j)
-            for (std::size_t k = i; k < i + 4; ++k)
-                frames[k * stride + j] = x[j][k];
     }
 #endif
     for (std::size_t j = 0; j < lines; ++j)
-        for (std::size_t k = i; k < length; ++k)
+        for (std::size_t k = j < tiledLines ? tiledFrames : 0; k < length; ++k)
             frames[k * stride + j] = x[j][k];
 }
 

@@ -1,6 +1,7 @@
 #include "TvMetering.h"
 
 #include <algorithm>
+#include <utility>
 
 TvMetering::TvMetering() = default;
 TvMetering::~TvMetering() = default;
@@ -40,6 +41,18 @@ void TvMetering::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     // An empty range has magnitude 0.
     level.exchange (workBuffer.getNumChannels() > 0 ? workBuffer.getMagnitude (0, static_cast<int> (numSamples)) : 0.0f);
+}
+
+void TvMetering::ProcessWhileWatched (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (! IsWatched())
+    {
+        measuring = false;
+        return;
+    }
+    if (! std::exchange (measuring, true))
+        reset();
+    process (context);
 }
 
 void TvMetering::reset() noexcept

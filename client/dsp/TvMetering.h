@@ -22,6 +22,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     // Measures the block; the block itself is only read.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
+    // process while someone watches the level, else nothing; watched again, the meter starts from
+    // a clean filter history, not from the one it had when it was last watched.
+    void ProcessWhileWatched (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void reset() noexcept override;
 
     // Linear peak amplitude of the last block's low end (0 or more; about 1 at full scale).
@@ -44,6 +47,7 @@ private:
     juce::AudioBuffer<float> workBuffer;
     std::atomic<float> level { 0.0f };
     std::atomic<int> viewers { 0 };
+    bool measuring = false; // audio thread: the last block was measured
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TvMetering)
 };
