@@ -16,7 +16,10 @@ ASAN_DIR     ?= build-asan
 TSAN_DIR     ?= build-tsan
 FUZZ_SECONDS ?= 60
 SOAK_MINUTES ?= 60
-XVFB         := xvfb-run -a -s "-screen 0 1920x1080x24"
+# -noreset: by default Xvfb resets whenever its last client disconnects, and drops every client
+# that connected during the reset (XOpenDisplay fails, or the first write dies of SIGPIPE). With
+# one short test process after another, two at a time, some connect in that window.
+XVFB         := xvfb-run -a -s "-screen 0 1920x1080x24 -noreset"
 # The AddressSanitizer tree is built with clang, whose libFuzzer the state fuzzer needs; the
 # ThreadSanitizer tree with the default compiler (gcc), like the release build.
 SAN_CMAKE     = -DCMAKE_BUILD_TYPE=Release $(2) \
@@ -68,7 +71,7 @@ demo: configure
 	@$(RENDER) --set scene_select="garden of eden" $(DEMO_DIR)/demo-input.wav $(DEMO_DIR)/demo-garden-of-eden.wav
 
 test: build
-	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" \
+	cd $(BUILD_DIR) && $(XVFB) \
 		ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
 
 bench: configure

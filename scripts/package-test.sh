@@ -129,7 +129,8 @@ for module in "$VST3_BINARY" "$LV2_BINARY" "$APP"; do
 done
 
 step "host check of the installed plug-ins"
-XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24")
+# -noreset: an Xvfb that resets when its last client leaves drops clients that connect meanwhile.
+XVFB=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 for format in VST3 LV2; do
   bundle="$ROOT/usr/lib/vst3/Lunavere.vst3"
   [ "$format" = LV2 ] && bundle="$ROOT/usr/lib/lv2/Lunavere.lv2"
