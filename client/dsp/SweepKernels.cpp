@@ -2,6 +2,9 @@
 #include "SimdTargets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/SweepKernels.cpp"
@@ -180,68 +183,189 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
 // The glides round after every operation, as the scalar code: no fused multiply-adds.
 #pragma GCC push_options
 #pragma GCC optimize("fp-contract=off")
+
+// What rounding a glide's step to float takes for one vector of notches over one piece of a chunk.
+// Where every value a lane can take in the piece lies within one binade [2^e, 2^(e+1)], rounding
+// to float is rounding to a multiple of 2^(e-23), which adding and taking away 1.5 * 2^(e+29)
+// does in double precision, ties to even as the conversion (the constant's last mantissa bits are
+// zero): two additions on the chain instead of a conversion there and back, which take twice as
+// long. A lane whose values may leave the binade, or are not normal positive floats, makes the
+// vector convert.
+//
+// Every value of a lane's glide lies between its start and the extremes of its targets (each step
+// is a convex combination, rounded to the nearest float), up to a few double ulps, which round to
+// the same float either way.
+template <std::size_t kLanes>
+struct FloatRounding
+{
+    bool byAddition = false;
+    alignas (64) double shift[kLanes] {};
+
+    FloatRounding() = default;
+
+    // lowest and highest bound the values of each lane.
+    FloatRounding (const double* lowest, const double* highest) noexcept
+    {
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+        {
+            // Positive normal floats, both within [2^e, 2^(e+1)]: with e + 1023 the exponent
+            // field of the lowest, the top of the binade has the next field and no mantissa.
+            if (! (lowest[lane] >= 1.1754943508222875e-38 && highest[lane] <= 1.0e30))
+                return;
+            std::uint64_t bits = 0;
+            std::memcpy (&bits, &lowest[lane], sizeof (bits));
+            const auto field = bits >> 52;
+            double top = 0.0;
+            const std::uint64_t topBits = (field + 1) << 52;
+            std::memcpy (&top, &topBits, sizeof (top));
+            if (! (highest[lane] <= top))
+                return;
+            // 1.5 * 2^(e + 29): exponent field e + 29 + 1023 and the mantissa's top bit.
+            const std::uint64_t shiftBits = ((field + 29) << 52) | (std::uint64_t { 1 } << 51);
+            std::memcpy (&shift[lane], &shiftBits, sizeof (double));
+        }
+        byAddition = true;
+    }
+};
+
+constexpr std::size_t PowerOfTwoAtLeast (std::size_t n)
+{
+    std::size_t p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
 template <std::size_t kNotches>
 void GlideToSweepsOf (const SweepGlideRun& run)
 {
-    const hn::ScalableTag<double> d;
-    const std::size_t lanes = hn::Lanes (d);
-    float glided[kNotches], targets[kNotches];
-    for (std::size_t i = 0; i < kNotches; ++i)
-    {
-        glided[i] = run.glided[i];
-        targets[i] = run.targets[i];
-    }
+    // The notches side by side in vectors of up to the next power of two lanes; lanes past the
+    // last notch follow its glide and are ignored.
+    const hn::CappedTag<double, PowerOfTwoAtLeast (kNotches)> d;
+    const hn::Rebind<float, decltype (d)> df;
+    constexpr std::size_t kLanes = hn::MaxLanes (d);
+    constexpr std::size_t kGroups = (kNotches + kLanes - 1) / kLanes;
+    constexpr std::size_t kPadded = kGroups * kLanes;
+    constexpr std::size_t kPiece = 64;
     const float range = run.hi - run.lo;
 
-    // The curve's whole vectors, spread evenly over the glides' samples.
-    const std::size_t perRow = run.curveLength / lanes;
+    alignas (64) float start[kPadded];
+    for (std::size_t i = 0; i < kPadded; ++i)
+        start[i] = run.glided[std::min (i, kNotches - 1)];
+    hn::Vec<decltype (d)> glided[kGroups];
+    for (std::size_t k = 0; k < kGroups; ++k)
+        glided[k] = hn::PromoteTo (d, hn::Load (df, start + k * kLanes));
+
+    // The curve's whole vectors (of the widest tag), spread evenly over the glides' samples: one
+    // whenever the samples done times the vectors pass another multiple of the length (the last
+    // comes with the last sample).
+    const hn::ScalableTag<double> dc;
+    const std::size_t curveLanes = hn::Lanes (dc);
+    const std::size_t perRow = run.curveLength / curveLanes;
     const std::size_t vectors = run.curveRows != nullptr ? kNotches * perRow : 0;
-    std::size_t done = 0, due = 0;
-    const auto curveUpTo = [&] (std::size_t count) {
-        for (; done < count; ++done)
-        {
-            auto* row = run.curveRows[done / perRow] + done % perRow * lanes;
-            CurveVector (d, row, row, run.log2Base, run.base);
-        }
+    std::size_t done = 0, owed = 0;
+    const auto curveOne = [&] {
+        auto* row = run.curveRows[done / perRow] + done % perRow * curveLanes;
+        CurveVector (dc, row, row, run.log2Base, run.base);
+        ++done;
     };
 
     // g + (t - g) s as g (1 - s) + t s: t s is known ahead, so only one multiply-add and the
     // rounding to float lie on the chain from step to step. Both forms come within a few double
     // ulps of the true value, so they round to the same float but for a value that close to
     // halfway between two floats.
-    const double keep = 1.0 - run.step;
-    for (std::size_t n = 0; n < run.length; ++n)
+    const auto keep = hn::Set (d, 1.0 - run.step);
+    const auto step = hn::Set (d, run.step);
+    alignas (64) float targets[kPiece][kPadded];
+    alignas (64) float values[kPiece][kPadded];
+    alignas (64) float rowTargets[kNotches][kPiece];
+    const hn::ScalableTag<float> dt;
+    for (std::size_t pieceStart = 0; pieceStart < run.length; pieceStart += kPiece)
     {
+        const auto length = std::min (kPiece, run.length - pieceStart);
+
+        // The targets as the scalar glide computes them, and how far each lane's glide can move
+        // in the piece: a step moves g by at most s |t - g| and half a float ulp (and a few double
+        // ulps), and |t - g| is at most the targets' largest distance from the start plus the way
+        // already gone.
+        const auto reach = static_cast<double> (length) * (run.step + 0x1.0p-23);
+        alignas (64) double lowest[kPadded], highest[kPadded];
         for (std::size_t i = 0; i < kNotches; ++i)
         {
-            targets[i] = run.lo + run.sweeps[i][n] * range;
-            const double pulled = static_cast<double> (targets[i]) * run.step;
-#if HWY_TARGET <= HWY_AVX2
-            glided[i] = static_cast<float> (__builtin_fma (static_cast<double> (glided[i]), keep, pulled));
-#else
-            glided[i] = static_cast<float> (static_cast<double> (glided[i]) * keep + pulled);
-#endif
+            const auto* sweep = run.sweeps[i] + pieceStart;
+            auto* row = rowTargets[i];
+            const float from = start[i];
+            auto distance = hn::Zero (dt);
+            ForEachVector (dt, length, [&] (auto dn, std::size_t n) {
+                const auto target = hn::Add (hn::Set (dn, run.lo), hn::Mul (hn::LoadU (dn, sweep + n), hn::Set (dn, range)));
+                hn::StoreU (target, dn, row + n);
+                const auto away = hn::Abs (hn::Sub (target, hn::Set (dn, from)));
+                if constexpr (hn::MaxLanes (dn) == hn::MaxLanes (dt))
+                    distance = hn::Max (distance, away);
+                else
+                    distance = hn::Max (distance, hn::Set (dt, hn::GetLane (away)));
+            });
+            const auto g = static_cast<double> (from), far = static_cast<double> (hn::GetLane (hn::MaxOfLanes (dt, distance)));
+            const auto moved = 1.01 * static_cast<double> (length) * (run.step * far + 0x1.0p-23 * (g + far)) / (1.0 - reach);
+            lowest[i] = reach < 0.5 ? g - moved : 0.0;
+            highest[i] = g + moved;
         }
+        for (std::size_t n = 0; n < length; ++n)
+            for (std::size_t i = 0; i < kNotches; ++i)
+                targets[n][i] = rowTargets[i][n];
+        for (std::size_t i = kNotches; i < kPadded; ++i)
+        {
+            for (std::size_t n = 0; n < length; ++n)
+                targets[n][i] = targets[n][kNotches - 1];
+            lowest[i] = lowest[kNotches - 1];
+            highest[i] = highest[kNotches - 1];
+        }
+        FloatRounding<kLanes> roundings[kGroups];
+        for (std::size_t k = 0; k < kGroups; ++k)
+            roundings[k] = FloatRounding<kLanes> (lowest + k * kLanes, highest + k * kLanes);
+
+        for (std::size_t n = 0; n < length; ++n)
+        {
+            for (std::size_t k = 0; k < kGroups; ++k)
+            {
+                const auto pulled = hn::Mul (hn::PromoteTo (d, hn::Load (df, targets[n] + k * kLanes)), step);
+                const auto next = hn::MulAdd (glided[k], keep, pulled);
+                if (roundings[k].byAddition)
+                {
+                    const auto shift = hn::Load (d, roundings[k].shift);
+                    glided[k] = hn::Sub (hn::Add (next, shift), shift);
+                }
+                else
+                {
+                    glided[k] = hn::PromoteTo (d, hn::DemoteTo (df, next));
+                }
+                if (run.frequencies != nullptr)
+                    hn::Store (hn::DemoteTo (df, glided[k]), df, values[n] + k * kLanes);
+            }
+
+            for (owed += vectors; owed >= run.length && done < vectors; owed -= run.length)
+                curveOne();
+        }
+
+        for (std::size_t k = 0; k < kGroups; ++k)
+            hn::Store (hn::DemoteTo (df, glided[k]), df, start + k * kLanes);
         if (run.frequencies != nullptr)
             for (std::size_t i = 0; i < kNotches; ++i)
-                run.frequencies[i * run.stride + n] = glided[i];
-
-        due += vectors;
-        curveUpTo (due / run.length);
+                for (std::size_t n = 0; n < length; ++n)
+                    run.frequencies[i * run.stride + pieceStart + n] = values[n][i];
+        if (pieceStart + length == run.length)
+            for (std::size_t i = 0; i < kNotches; ++i)
+                run.targets[i] = targets[length - 1][i];
     }
-    curveUpTo (vectors);
     if (run.curveRows != nullptr)
         for (std::size_t i = 0; i < kNotches; ++i)
-            ForEachVector (d, run.curveLength - perRow * lanes, [&] (auto dn, std::size_t n) {
-                auto* values = run.curveRows[i] + perRow * lanes + n;
-                CurveVector (dn, values, values, run.log2Base, run.base);
+            ForEachVector (dc, run.curveLength - perRow * curveLanes, [&] (auto dn, std::size_t n) {
+                auto* row = run.curveRows[i] + perRow * curveLanes + n;
+                CurveVector (dn, row, row, run.log2Base, run.base);
             });
 
     for (std::size_t i = 0; i < kNotches; ++i)
-    {
-        run.glided[i] = glided[i];
-        run.targets[i] = targets[i];
-    }
+        run.glided[i] = start[i];
 }
 #pragma GCC pop_options
 
