@@ -391,12 +391,18 @@ void GlideToSweeps (const SweepGlideRun& run)
 
 // The chains are sequential within a channel; the channels are independent. kLanes channels (from
 // firstChannel on) run as the lanes of one vector: both of a stereo pair where the instruction
-// set has two lanes of doubles, else one channel at a time.
-template <std::size_t kLanes>
+// set has two lanes of doubles, else one channel at a time. With the notch count known when
+// compiled (kNotches; 0: up to twelve, counted at run time) the notches' histories stay in
+// registers.
+template <std::size_t kLanes, std::size_t kNotches>
 void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
 {
     const hn::FixedTag<double, kLanes> d;
-    auto lanes = [&] (const auto& valueOf) {
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t kMaxNotches = 12;
+    constexpr std::size_t kRoom = kNotches > 0 ? kNotches : kMaxNotches;
+    const std::size_t notches = kNotches > 0 ? kNotches : std::min (run.notches, kMaxNotches);
+    const auto lanes = [&] (const auto& valueOf) {
 #if HWY_TARGET != HWY_SCALAR
         if constexpr (kLanes == 2)
             return hn::InterleaveLower (d, hn::Set (d, valueOf (firstChannel)), hn::Set (d, valueOf (firstChannel + 1)));
@@ -406,71 +412,124 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
     };
 
     // x1, x2, y1, y2 of each notch, the channels side by side.
-    constexpr std::size_t kMaxNotches = 12;
-    alignas (16) double histories[kMaxNotches][4][kLanes];
-    const auto notches = std::min (run.notches, kMaxNotches);
-    auto historyAt = [&] (std::size_t lane, std::size_t i, std::size_t k) -> double& {
-        return run.histories[4 * ((firstChannel + lane) * run.maxNotches + i) + k];
+    auto historyAt = [&] (std::size_t channel, std::size_t i, std::size_t k) -> double& {
+        return run.histories[4 * (channel * run.maxNotches + i) + k];
     };
+    V x1[kRoom], x2[kRoom], y1[kRoom], y2[kRoom];
     for (std::size_t i = 0; i < notches; ++i)
-        for (std::size_t k = 0; k < 4; ++k)
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                histories[i][k][lane] = historyAt (lane, i, k);
+    {
+        x1[i] = lanes ([&] (std::size_t c) { return historyAt (c, i, 0); });
+        x2[i] = lanes ([&] (std::size_t c) { return historyAt (c, i, 1); });
+        y1[i] = lanes ([&] (std::size_t c) { return historyAt (c, i, 2); });
+        y2[i] = lanes ([&] (std::size_t c) { return historyAt (c, i, 3); });
+    }
 
     // The wet signal fed back stays in double precision within the run (the scalar path rounds it
     // to float every sample): the feedback is then one multiply-add on the chain, not two
     // conversions, a multiply and an add.
     auto wet = lanes ([&] (std::size_t c) { return static_cast<double> (run.wet[c]); });
-    const auto one = hn::Set (d, 1.0);
     alignas (16) double out[kLanes];
-    for (std::size_t n = 0; n < run.length; ++n)
-    {
-        const auto j = run.start + n;
-        auto s = hn::MulAdd (hn::Set (d, static_cast<double> (run.feedbacks[j])), wet,
-                             lanes ([&] (std::size_t c) { return static_cast<double> (run.samples[c][j]); }));
 
-        // Through the notches in double precision (the scalar path rounds to float between them;
-        // the difference is far below the fast path's tolerance). A notch's output is
-        //   (1 − w)·in + w·(b0·in + history) = ((1 − w) + w·b0)·in + w·history,
-        // and everything but `in` is known before the sample reaches the notch, so one
-        // multiply-add is all that lies on the chain from notch to notch.
+    // Each notch's weight w (its window times its fade) and through-gain (1 - w) + w b0 over a
+    // piece, worked out ahead along the samples, the channels interleaved as the chain reads them.
+    constexpr std::size_t kPiece = 64;
+    alignas (64) double weights[kRoom][kPiece * kLanes];
+    alignas (64) double throughs[kRoom][kPiece * kLanes];
+    const hn::ScalableTag<double> dw;
+    for (std::size_t pieceStart = 0; pieceStart < run.length; pieceStart += kPiece)
+    {
+        const auto length = std::min (kPiece, run.length - pieceStart);
+        const auto first = run.start + pieceStart;
         for (std::size_t i = 0; i < notches; ++i)
         {
-            const auto k = i * run.coefficientStride + n;
-            const auto b0 = hn::Set (d, run.b0[k]), b1 = hn::Set (d, run.b1[k]), b2 = hn::Set (d, run.b2[k]);
-            const float window = run.windows[i][j];
+            const float* window = run.windows[i] + first;
             const auto* track = run.fadeTracks[i];
-            const auto w = track != nullptr
-                               ? lanes ([&] (std::size_t c) { return static_cast<double> (window * track[c * run.blockLength + j]); })
-                               : hn::Set (d, static_cast<double> (window * run.restingFades[i]));
-            auto* h = histories[i];
-            const auto x1 = hn::Load (d, h[0]), x2 = hn::Load (d, h[1]), y1 = hn::Load (d, h[2]), y2 = hn::Load (d, h[3]);
-            const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1), hn::Mul (b2, x2)), hn::Mul (b1, y1)), hn::Mul (b0, y2));
-            const auto through = hn::Add (hn::Sub (one, w), hn::Mul (w, b0));
-            hn::Store (x1, d, h[1]);
-            hn::Store (s, d, h[0]);
-            hn::Store (y1, d, h[3]);
-            hn::Store (hn::MulAdd (b0, s, history), d, h[2]);
-            s = hn::MulAdd (through, s, hn::Mul (w, history));
+            const double* b0 = run.b0 + i * run.coefficientStride + pieceStart;
+            ForEachVector (dw, length, [&] (auto dn, std::size_t n) {
+                const hn::Rebind<float, decltype (dn)> dfn;
+                const auto windowValues = hn::LoadU (dfn, window + n);
+                const auto weightOf = [&] (std::size_t c) {
+                    return hn::PromoteTo (dn, track != nullptr ? hn::Mul (windowValues, hn::LoadU (dfn, track + c * run.blockLength + first + n))
+                                                               : hn::Mul (windowValues, hn::Set (dfn, run.restingFades[i])));
+                };
+                const auto gain = hn::LoadU (dn, b0 + n);
+                const auto through = [&] (auto w) { return hn::Add (hn::Sub (hn::Set (dn, 1.0), w), hn::Mul (w, gain)); };
+                if constexpr (kLanes == 2)
+                {
+                    const auto w0 = weightOf (firstChannel), w1 = weightOf (firstChannel + 1);
+                    hn::StoreInterleaved2 (w0, w1, dn, weights[i] + 2 * n);
+                    hn::StoreInterleaved2 (through (w0), through (w1), dn, throughs[i] + 2 * n);
+                }
+                else
+                {
+                    const auto w = weightOf (firstChannel);
+                    hn::StoreU (w, dn, weights[i] + n);
+                    hn::StoreU (through (w), dn, throughs[i] + n);
+                }
+            });
         }
 
-        wet = s;
-        hn::Store (s, d, out);
-        const float g = run.gains[j] * run.mixes[j];
-        for (std::size_t lane = 0; lane < kLanes; ++lane)
+        for (std::size_t n = 0; n < length; ++n)
         {
-            auto& sample = run.samples[firstChannel + lane][j];
-            sample = g * static_cast<float> (out[lane]) + (1.0f - g) * sample;
+            const auto j = first + n;
+            auto s = hn::MulAdd (hn::Set (d, static_cast<double> (run.feedbacks[j])), wet,
+                                 lanes ([&] (std::size_t c) { return static_cast<double> (run.samples[c][j]); }));
+
+            // Through the notches in double precision (the scalar path rounds to float between
+            // them; the difference is far below the fast path's tolerance). A notch's output is
+            //   (1 − w)·in + w·(b0·in + history) = ((1 − w) + w·b0)·in + w·history,
+            // and everything but `in` is known before the sample reaches the notch, so one
+            // multiply-add is all that lies on the chain from notch to notch.
+            for (std::size_t i = 0; i < notches; ++i)
+            {
+                const auto k = i * run.coefficientStride + pieceStart + n;
+                const auto b0 = hn::Set (d, run.b0[k]), b1 = hn::Set (d, run.b1[k]), b2 = hn::Set (d, run.b2[k]);
+                const auto w = hn::Load (d, weights[i] + n * kLanes);
+                const auto through = hn::Load (d, throughs[i] + n * kLanes);
+                const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1[i]), hn::Mul (b2, x2[i])), hn::Mul (b1, y1[i])), hn::Mul (b0, y2[i]));
+                x2[i] = x1[i];
+                x1[i] = s;
+                y2[i] = y1[i];
+                y1[i] = hn::MulAdd (b0, s, history);
+                s = hn::MulAdd (through, s, hn::Mul (w, history));
+            }
+
+            wet = s;
+            hn::Store (s, d, out);
+            const float g = run.gains[j] * run.mixes[j];
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+            {
+                auto& sample = run.samples[firstChannel + lane][j];
+                sample = g * static_cast<float> (out[lane]) + (1.0f - g) * sample;
+            }
         }
     }
 
     hn::Store (wet, d, out);
     for (std::size_t lane = 0; lane < kLanes; ++lane)
         run.wet[firstChannel + lane] = static_cast<float> (out[lane]);
+    const auto storeLanes = [&] (V value, std::size_t i, std::size_t k) {
+        hn::Store (value, d, out);
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
+            historyAt (firstChannel + lane, i, k) = out[lane];
+    };
     for (std::size_t i = 0; i < notches; ++i)
-        for (std::size_t k = 0; k < 4; ++k)
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                historyAt (lane, i, k) = histories[i][k][lane];
+    {
+        storeLanes (x1[i], i, 0);
+        storeLanes (x2[i], i, 1);
+        storeLanes (y1[i], i, 2);
+        storeLanes (y2[i], i, 3);
+    }
+}
+
+template <std::size_t kLanes>
+void NotchChainsFor (const NotchChainRun& run, std::size_t firstChannel)
+{
+    // The audio graph's phaser has four notches.
+    if (run.notches == 4)
+        NotchChainsOf<kLanes, 4> (run, firstChannel);
+    else
+        NotchChainsOf<kLanes, 0> (run, firstChannel);
 }
 
 void NotchChains (const NotchChainRun& run)
@@ -478,12 +537,12 @@ void NotchChains (const NotchChainRun& run)
 #if HWY_TARGET != HWY_SCALAR
     if (run.channels == 2)
     {
-        NotchChainsOf<2> (run, 0);
+        NotchChainsFor<2> (run, 0);
         return;
     }
 #endif
     for (std::size_t c = 0; c < run.channels; ++c)
-        NotchChainsOf<1> (run, c);
+        NotchChainsFor<1> (run, c);
 }
 } // namespace SweepKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
