@@ -449,8 +449,9 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
                 const hn::Rebind<float, decltype (dn)> dfn;
                 const auto windowValues = hn::LoadU (dfn, window + n);
                 const auto weightOf = [&] (std::size_t c) {
-                    return hn::PromoteTo (dn, track != nullptr ? hn::Mul (windowValues, hn::LoadU (dfn, track + c * run.blockLength + first + n))
-                                                               : hn::Mul (windowValues, hn::Set (dfn, run.restingFades[i])));
+                    return hn::PromoteTo (dn, track != nullptr
+                                                  ? hn::Mul (windowValues, hn::LoadU (dfn, track + c * run.blockLength + first + n))
+                                                  : hn::Mul (windowValues, hn::Set (dfn, run.restingFades[i])));
                 };
                 const auto gain = hn::LoadU (dn, b0 + n);
                 const auto through = [&] (auto w) { return hn::Add (hn::Sub (hn::Set (dn, 1.0), w), hn::Mul (w, gain)); };
@@ -486,7 +487,8 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
                 const auto b0 = hn::Set (d, run.b0[k]), b1 = hn::Set (d, run.b1[k]), b2 = hn::Set (d, run.b2[k]);
                 const auto w = hn::Load (d, weights[i] + n * kLanes);
                 const auto through = hn::Load (d, throughs[i] + n * kLanes);
-                const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1[i]), hn::Mul (b2, x2[i])), hn::Mul (b1, y1[i])), hn::Mul (b0, y2[i]));
+                const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1[i]), hn::Mul (b2, x2[i])), hn::Mul (b1, y1[i])),
+                                              hn::Mul (b0, y2[i]));
                 x2[i] = x1[i];
                 x1[i] = s;
                 y2[i] = y1[i];
