@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/ReverbKernels.cpp"
@@ -20,23 +22,82 @@ namespace ReverbKernels::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using KernelLoops::HWY_NAMESPACE::ForEachVector;
 
+// Calls f (std::integral_constant<std::size_t, i>) for i = 0 .. kCount - 1, unrolled: indices known
+// when compiled, so that arrays indexed by them stay in registers.
+template <std::size_t... kIndices, class F>
+HWY_INLINE void ForIndices (std::index_sequence<kIndices...>, const F& f)
+{
+    (f (std::integral_constant<std::size_t, kIndices>()), ...);
+}
+
+// Where the diffusion's matrix, the six-channel Hadamard fill, has its zeros (row j, column k).
+constexpr bool kHadamardNonZero[kMixChannels][kMixChannels] {
+    { true, true, false, true, true, false }, { true, true, true, true, true, true }, { false, true, true, false, true, true },
+    { true, true, false, true, true, false }, { true, true, true, true, true, true }, { false, true, true, false, true, true },
+};
+
+inline bool IsNonZero (float c) noexcept
+{
+    return c < 0.0f || c > 0.0f;
+}
+
+// One vector of every output. kPattern: m has its zeros where kHadamardNonZero says, and the
+// terms are chosen when compiled; else each coefficient is looked at.
+template <bool kPattern, class D>
+HWY_INLINE void MixVector (D d, const float* const (&x)[kMixChannels], float* const (&y)[kMixChannels], const float* m, std::size_t n)
+{
+    constexpr auto kAll = std::make_index_sequence<kMixChannels>();
+    hn::Vec<D> in[kMixChannels];
+    ForIndices (kAll, [&] (auto j) { in[j] = hn::LoadU (d, x[j] + n); });
+    ForIndices (kAll, [&] (auto k) {
+        auto sum = hn::Zero (d);
+        ForIndices (kAll, [&] (auto j) {
+            const float c = m[j * kMixChannels + k];
+            if constexpr (kPattern)
+            {
+                if constexpr (kHadamardNonZero[j][k])
+                    sum = hn::MulAdd (in[j], hn::Set (d, c), sum);
+            }
+            else if (IsNonZero (c))
+            {
+                sum = hn::MulAdd (in[j], hn::Set (d, c), sum);
+            }
+        });
+        hn::StoreU (sum, d, y[k] + n);
+    });
+}
+
+template <bool kPattern>
+void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChannels], const float* m, std::size_t numSamples)
+{
+    const hn::ScalableTag<float> d;
+    const std::size_t lanes = hn::Lanes (d);
+    std::size_t n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+        MixVector<kPattern> (d, x, y, m, n);
+    const hn::CappedTag<float, 1> one;
+    for (; n < numSamples; ++n)
+        MixVector<kPattern> (one, x, y, m, n);
+}
+
 // Each vector of samples is loaded once for all outputs. A zero coefficient is skipped: its
-// product is ±0, and a sum begun at +0 is never -0, so adding it would change nothing.
+// product is ±0, and a sum begun at +0 is never -0, so adding it would change nothing. The
+// diffusion's own matrix has its zeros in known places, and those terms are left out when
+// compiled (no test of a coefficient in the loop).
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
-        hn::Vec<decltype (d)> in[kMixChannels];
-        for (std::size_t j = 0; j < kMixChannels; ++j)
-            in[j] = hn::LoadU (d, x[j] + n);
+    bool pattern = true;
+    for (std::size_t j = 0; j < kMixChannels; ++j)
         for (std::size_t k = 0; k < kMixChannels; ++k)
-        {
-            auto sum = hn::Zero (d);
-            for (std::size_t j = 0; j < kMixChannels; ++j)
-                if (const auto c = m[j * kMixChannels + k]; c < 0.0f || c > 0.0f)
-                    sum = hn::MulAdd (in[j], hn::Set (d, c), sum);
-            hn::StoreU (sum, d, y[k] + n);
-        }
-    });
+            pattern = pattern && IsNonZero (m[j * kMixChannels + k]) == kHadamardNonZero[j][k];
+
+    // The channel pointers, held apart from the arrays the stores might alias.
+    const float* const inputs[kMixChannels] { x[0], x[1], x[2], x[3], x[4], x[5] };
+    float* const outputs[kMixChannels] { y[0], y[1], y[2], y[3], y[4], y[5] };
+    if (pattern)
+        MixWith<true> (inputs, outputs, m, numSamples);
+    else
+        MixWith<false> (inputs, outputs, m, numSamples);
 }
 
 // One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a2 y2 - a1 y1. The
