@@ -170,6 +170,16 @@ constexpr auto kStepCounts = [] {
 void AdvancePhases (double& phase, double increment, double* phases, std::size_t numSamples) noexcept
 {
     jassert (phases == nullptr || numSamples <= kChunk);
+
+    // A phase that stands still (a rate of 0, as a synced rate is without a host tempo): every
+    // step gives it back. (Not -0, which the first step would turn into +0.)
+    if (juce::exactlyEqual (increment, 0.0) && phase >= 0.0 && phase < 1.0 && ! std::signbit (phase))
+    {
+        if (phases != nullptr)
+            std::fill (phases, phases + numSamples, phase);
+        return;
+    }
+
     const bool regular = increment >= 0.0 && increment < 0.5;
     std::size_t n = 0;
     while (n < numSamples)

@@ -593,13 +593,20 @@ TEST (AudioGraph, SilenceThatHasRungOutRestsAndSoundReturnsAsIfProcessed)
 
 // A block of silence that has rung out costs at most a tenth of a block of music, processBlock
 // and all: two chains, one playing music and one resting, timed in turn in this thread's CPU time,
-// best of five each.
+// best of five each. Both scenes, and a host that reports no tempo (the synced rates stand still).
 TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
 {
-    for (const int scene : { 0, 1 })
+    struct Case
+    {
+        int scene;
+        double bpm; // 0: none reported
+    };
+    for (const auto [scene, bpm] : { Case { 0, 120.0 }, Case { 1, 120.0 }, Case { 0, 0.0 } })
     {
         auto playing = SeededChain (scene, 1.0f, false);
         auto silent = SeededChain (scene, 1.0f, false);
+        playing->playHead.bpm = bpm;
+        silent->playHead.bpm = bpm;
         const auto music = Phrase (3);
         const auto blocks = music.getNumSamples() / kBlock;
         juce::AudioBuffer<float> buffer (2, kBlock);
@@ -620,7 +627,7 @@ TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
         silent->Silence (static_cast<int> ((3.0 * silent->Graph().GetTailSeconds() + 2.0 * AudioGraph::kRestSettleSeconds + 5.0)
                                            * kSampleRate / kBlock));
         const auto restedBefore = silent->Graph().GetRestedBlocks();
-        ASSERT_GT (restedBefore, 0u) << "scene " << scene << " never rested";
+        ASSERT_GT (restedBefore, 0u) << "scene " << scene << ", " << bpm << " BPM: never rested";
 
         auto musicSeconds = 1.0e9, restSeconds = 1.0e9;
         for (int run = 0; run < 5; ++run)
@@ -630,7 +637,8 @@ TEST (AudioGraph, ABlockOfSilenceThatHasRungOutCostsATenthOfMusic)
         }
         EXPECT_EQ (silent->Graph().GetRestedBlocks(), restedBefore + 5u * static_cast<std::uint64_t> (blocks));
         EXPECT_LT (restSeconds, 0.1 * musicSeconds)
-            << "scene " << scene << ": music " << musicSeconds << " s, rest " << restSeconds << " s";
-        RecordProperty ("rest_fraction_scene_" + std::to_string (scene), std::to_string (restSeconds / musicSeconds));
+            << "scene " << scene << ", " << bpm << " BPM: music " << musicSeconds << " s, rest " << restSeconds << " s";
+        RecordProperty ("rest_fraction_scene_" + std::to_string (scene) + (bpm > 0.0 ? "" : "_no_tempo"),
+                        std::to_string (restSeconds / musicSeconds));
     }
 }

@@ -132,6 +132,9 @@ TEST (LFO, BlockPhasesAreThoseOfOneStepAtATime)
         { "ties near 1, then wraps", 1048576.0, 0x1.8p-33f, 1.0 - 0x1p-40 },
         { "0.4 of a cycle per step", 48000.0, 19200.0f, 0.2 },
         { "more than half a cycle per step", 48000.0, 30000.0f, 0.1 },
+        { "standing still at 0", 48000.0, 0.0f, 0.0 },
+        { "standing still at 0.6", 48000.0, 0.0f, 0.6 },
+        { "standing still at -0", 48000.0, 0.0f, -0.0 },
     };
     const std::size_t pieces[] { 1, 7, 64, 513, 4000, 20000, 3 };
 
