@@ -225,6 +225,12 @@ class Runner:
             os.makedirs(vst3, exist_ok=True)
             link = os.path.join(vst3, "Lunavere.vst3")
             os.symlink(self.bundle, link)
+            # Ardour trusts the cache only when the module is older than the cache file in whole
+            # seconds (its vst3_valid_cache_file compares st_mtime with <): a bundle linked in the
+            # second before the scan counts as changed and is not listed. Scan in a later second.
+            wait = math.floor(os.stat(self.library).st_mtime) + 1.05 - time.time()
+            if wait > 0:
+                time.sleep(wait)
             scan = subprocess.run([VST3_SCANNER, link], env=self.env, capture_output=True,
                                   text=True, timeout=120)
             if scan.returncode != 0 or "Found Plugin" not in scan.stdout + scan.stderr:
