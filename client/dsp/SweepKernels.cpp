@@ -435,11 +435,25 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
     constexpr std::size_t kPiece = 64;
     alignas (64) double weights[kRoom][kPiece * kLanes];
     alignas (64) double throughs[kRoom][kPiece * kLanes];
+    // The piece's input (and what the chains give back) and feedback gains in double precision,
+    // so that a sample's only loads are vectors; the output is mixed after the piece.
+    alignas (64) double inputs[kPiece * kLanes];
+    alignas (64) double wets[kPiece * kLanes];
+    alignas (64) double feedbacks[kPiece];
     const hn::ScalableTag<double> dw;
     for (std::size_t pieceStart = 0; pieceStart < run.length; pieceStart += kPiece)
     {
         const auto length = std::min (kPiece, run.length - pieceStart);
         const auto first = run.start + pieceStart;
+        ForEachVector (dw, length, [&] (auto dn, std::size_t n) {
+            const hn::Rebind<float, decltype (dn)> dfn;
+            hn::StoreU (hn::PromoteTo (dn, hn::LoadU (dfn, run.feedbacks + first + n)), dn, feedbacks + n);
+            const auto inputOf = [&] (std::size_t c) { return hn::PromoteTo (dn, hn::LoadU (dfn, run.samples[c] + first + n)); };
+            if constexpr (kLanes == 2)
+                hn::StoreInterleaved2 (inputOf (firstChannel), inputOf (firstChannel + 1), dn, inputs + 2 * n);
+            else
+                hn::StoreU (inputOf (firstChannel), dn, inputs + n);
+        });
         for (std::size_t i = 0; i < notches; ++i)
         {
             const float* window = run.windows[i] + first;
@@ -470,41 +484,68 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
             });
         }
 
-        for (std::size_t n = 0; n < length; ++n)
-        {
-            const auto j = first + n;
-            auto s = hn::MulAdd (hn::Set (d, static_cast<double> (run.feedbacks[j])), wet,
-                                 lanes ([&] (std::size_t c) { return static_cast<double> (run.samples[c][j]); }));
-
-            // Through the notches in double precision (the scalar path rounds to float between
-            // them; the difference is far below the fast path's tolerance). A notch's output is
-            //   (1 − w)·in + w·(b0·in + history) = ((1 − w) + w·b0)·in + w·history,
-            // and everything but `in` is known before the sample reaches the notch, so one
-            // multiply-add is all that lies on the chain from notch to notch.
+        // Through the notches in double precision (the scalar path rounds to float between them;
+        // the difference is far below the fast path's tolerance). A notch's output is
+        //   (1 − w)·in + w·(b0·in + history) = ((1 − w) + w·b0)·in + w·history,
+        // and everything but `in` is known before the sample reaches the notch, so one
+        // multiply-add is all that lies on the chain from notch to notch. A step writes each
+        // notch's newest input and output over its oldest, and the next step reads the arrays the
+        // other way round: the histories move without a copy (copies made the compiler keep them
+        // on the stack, on the chain from sample to sample).
+        const auto step = [&] (std::size_t n, V (&newer)[kRoom], V (&older)[kRoom], V (&newerOut)[kRoom], V (&olderOut)[kRoom]) {
+            auto s = hn::MulAdd (hn::Set (d, feedbacks[n]), wet, hn::Load (d, inputs + n * kLanes));
             for (std::size_t i = 0; i < notches; ++i)
             {
                 const auto k = i * run.coefficientStride + pieceStart + n;
                 const auto b0 = hn::Set (d, run.b0[k]), b1 = hn::Set (d, run.b1[k]), b2 = hn::Set (d, run.b2[k]);
                 const auto w = hn::Load (d, weights[i] + n * kLanes);
                 const auto through = hn::Load (d, throughs[i] + n * kLanes);
-                const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, x1[i]), hn::Mul (b2, x2[i])), hn::Mul (b1, y1[i])),
-                                              hn::Mul (b0, y2[i]));
-                x2[i] = x1[i];
-                x1[i] = s;
-                y2[i] = y1[i];
-                y1[i] = hn::MulAdd (b0, s, history);
+                const auto history = hn::Sub (hn::Sub (hn::Add (hn::Mul (b1, newer[i]), hn::Mul (b2, older[i])), hn::Mul (b1, newerOut[i])),
+                                              hn::Mul (b0, olderOut[i]));
+                older[i] = s;
+                olderOut[i] = hn::MulAdd (b0, s, history);
                 s = hn::MulAdd (through, s, hn::Mul (w, history));
             }
-
             wet = s;
-            hn::Store (s, d, out);
-            const float g = run.gains[j] * run.mixes[j];
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
+            hn::Store (s, d, wets + n * kLanes);
+        };
+        std::size_t pair = 0;
+        for (; pair + 2 <= length; pair += 2)
+        {
+            step (pair, x1, x2, y1, y2);
+            step (pair + 1, x2, x1, y2, y1);
+        }
+        if (pair < length)
+        {
+            step (pair, x1, x2, y1, y2);
+            for (std::size_t i = 0; i < notches; ++i)
             {
-                auto& sample = run.samples[firstChannel + lane][j];
-                sample = g * static_cast<float> (out[lane]) + (1.0f - g) * sample;
+                std::swap (x1[i], x2[i]);
+                std::swap (y1[i], y2[i]);
             }
         }
+
+        // out = g s + (1 - g) x with g = gain * mix, in single precision.
+        ForEachVector (dw, length, [&] (auto dn, std::size_t n) {
+            const hn::Rebind<float, decltype (dn)> dfn;
+            const auto g = hn::Mul (hn::LoadU (dfn, run.gains + first + n), hn::LoadU (dfn, run.mixes + first + n));
+            const auto dry = hn::Sub (hn::Set (dfn, 1.0f), g);
+            const auto mixInto = [&] (std::size_t c, auto wetValues) {
+                auto* x = run.samples[c] + first + n;
+                hn::StoreU (hn::MulAdd (g, hn::DemoteTo (dfn, wetValues), hn::Mul (dry, hn::LoadU (dfn, x))), dfn, x);
+            };
+            if constexpr (kLanes == 2)
+            {
+                hn::Vec<decltype (dn)> wet0, wet1;
+                hn::LoadInterleaved2 (dn, wets + 2 * n, wet0, wet1);
+                mixInto (firstChannel, wet0);
+                mixInto (firstChannel + 1, wet1);
+            }
+            else
+            {
+                mixInto (firstChannel, hn::LoadU (dn, wets + n));
+            }
+        });
     }
 
     hn::Store (wet, d, out);
