@@ -190,11 +190,8 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
 // does in double precision, ties to even as the conversion (the constant's last mantissa bits are
 // zero): two additions on the chain instead of a conversion there and back, which take twice as
 // long. A lane whose values may leave the binade, or are not normal positive floats, makes the
-// vector convert.
-//
-// Every value of a lane's glide lies between its start and the extremes of its targets (each step
-// is a convex combination, rounded to the nearest float), up to a few double ulps, which round to
-// the same float either way.
+// vector convert. (Values past the binade's ends by a few double ulps round to the same float
+// either way.)
 template <std::size_t kLanes>
 struct FloatRounding
 {
@@ -203,7 +200,7 @@ struct FloatRounding
 
     FloatRounding() = default;
 
-    // lowest and highest bound the values of each lane.
+    // lowest and highest bound the values each lane can take in the piece.
     FloatRounding (const double* lowest, const double* highest) noexcept
     {
         for (std::size_t lane = 0; lane < kLanes; ++lane)
@@ -432,7 +429,7 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
 
     // Each notch's weight w (its window times its fade) and through-gain (1 - w) + w b0 over a
     // piece, worked out ahead along the samples, the channels interleaved as the chain reads them.
-    constexpr std::size_t kPiece = 64;
+    constexpr std::size_t kPiece = kNotches > 0 ? 64 : 32; // up to twelve notches: half the stack
     alignas (64) double weights[kRoom][kPiece * kLanes];
     alignas (64) double throughs[kRoom][kPiece * kLanes];
     // The piece's input (and what the chains give back) and feedback gains in double precision,
