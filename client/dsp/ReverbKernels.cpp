@@ -67,17 +67,13 @@ HWY_INLINE void MixVector (D d, const float* const (&x)[kMixChannels], float* co
     });
 }
 
+// The body is forced inline: as large as the mix is, the compiler otherwise calls it once per
+// vector.
 template <bool kPattern>
 void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChannels], const float* m, std::size_t numSamples)
 {
-    const hn::ScalableTag<float> d;
-    const std::size_t lanes = hn::Lanes (d);
-    std::size_t n = 0;
-    for (; n + lanes <= numSamples; n += lanes)
-        MixVector<kPattern> (d, x, y, m, n);
-    const hn::CappedTag<float, 1> one;
-    for (; n < numSamples; ++n)
-        MixVector<kPattern> (one, x, y, m, n);
+    ForEachVector (hn::ScalableTag<float>(), numSamples,
+                   [&] (auto d, std::size_t n) __attribute__ ((always_inline)) { MixVector<kPattern> (d, x, y, m, n); });
 }
 
 // Each vector of samples is loaded once for all outputs. A zero coefficient is skipped: its
