@@ -466,7 +466,10 @@ void NotchChainsOf (const NotchChainRun& run, std::size_t firstChannel)
                                                   : hn::Mul (windowValues, hn::Set (dfn, run.restingFades[i])));
                 };
                 const auto gain = hn::LoadU (dn, b0 + n);
-                const auto through = [&] (auto w) { return hn::Add (hn::Sub (hn::Set (dn, 1.0), w), hn::Mul (w, gain)); };
+                // (1 - w) + w b0 as one multiply-add where there are fused ones, as the chain did it
+                // when it worked this out per sample: written out, the compiler fuses it or not
+                // depending on the width, and a sample's gain would depend on where its run ends.
+                const auto through = [&] (auto w) { return hn::MulAdd (w, gain, hn::Sub (hn::Set (dn, 1.0), w)); };
                 if constexpr (kLanes == 2)
                 {
                     const auto w0 = weightOf (firstChannel), w1 = weightOf (firstChannel + 1);
