@@ -72,8 +72,9 @@ HWY_INLINE void MixVector (D d, const float* const (&x)[kMixChannels], float* co
 template <bool kPattern>
 void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChannels], const float* m, std::size_t numSamples)
 {
-    ForEachVector (hn::ScalableTag<float>(), numSamples,
-                   [&] (auto d, std::size_t n) __attribute__ ((always_inline)) { MixVector<kPattern> (d, x, y, m, n); });
+    ForEachVector (
+        hn::ScalableTag<float>(),
+        numSamples, [&](auto d, std::size_t n) __attribute__ ((always_inline)) { MixVector<kPattern> (d, x, y, m, n); });
 }
 
 // Each vector of samples is loaded once for all outputs. A zero coefficient is skipped: its
