@@ -42,6 +42,8 @@ DiffusionStep<N>::DiffusionStep (float maximumDelay, float)
             mixingMatrix (i, j) *= scale;
             mixingCoefficients[i * N + j] = mixingMatrix (i, j);
         }
+    if constexpr (N == ReverbKernels::kMixChannels)
+        mixHasHadamardZeros = ReverbKernels::HasHadamardZeros (mixingCoefficients.data());
 }
 
 template <size_t N>
@@ -192,7 +194,7 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
     if constexpr (N == ReverbKernels::kMixChannels)
         if (! exactMath && numChannels == N)
         {
-            ReverbKernels::Mix (x.data(), outputs, mixingCoefficients.data(), numSamples);
+            ReverbKernels::Mix (x.data(), outputs, mixingCoefficients.data(), numSamples, mixHasHadamardZeros);
             return;
         }
 

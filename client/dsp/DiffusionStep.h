@@ -74,6 +74,7 @@ private:
     std::array<DelayRing, N> lines;
     juce::dsp::Matrix<float> mixingMatrix { N, N };
     std::array<float, N * N> mixingCoefficients {}; // the same, row after row, for the mix kernel
+    bool mixHasHadamardZeros = false;               // its zeros where the kernel knows them
     juce::AudioBuffer<float> delayed;               // the lines' outputs of one block, the mix's input
     std::vector<float> sizes;                       // the size glide over one block
     bool exactMath = FastMath::kExactByDefault;

@@ -30,12 +30,6 @@ HWY_INLINE void ForIndices (std::index_sequence<kIndices...>, const F& f)
     (f (std::integral_constant<std::size_t, kIndices>()), ...);
 }
 
-// Where the diffusion's matrix, the six-channel Hadamard fill, has its zeros (row j, column k).
-constexpr bool kHadamardNonZero[kMixChannels][kMixChannels] {
-    { true, true, false, true, true, false }, { true, true, true, true, true, true }, { false, true, true, false, true, true },
-    { true, true, false, true, true, false }, { true, true, true, true, true, true }, { false, true, true, false, true, true },
-};
-
 inline bool IsNonZero (float c) noexcept
 {
     return c < 0.0f || c > 0.0f;
@@ -81,17 +75,12 @@ void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChann
 // product is ±0, and a sum begun at +0 is never -0, so adding it would change nothing. The
 // diffusion's own matrix has its zeros in known places, and those terms are left out when
 // compiled (no test of a coefficient in the loop).
-void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples)
+void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples, bool hadamardZeros)
 {
-    bool pattern = true;
-    for (std::size_t j = 0; j < kMixChannels; ++j)
-        for (std::size_t k = 0; k < kMixChannels; ++k)
-            pattern = pattern && IsNonZero (m[j * kMixChannels + k]) == kHadamardNonZero[j][k];
-
     // The channel pointers, held apart from the arrays the stores might alias.
     const float* const inputs[kMixChannels] { x[0], x[1], x[2], x[3], x[4], x[5] };
     float* const outputs[kMixChannels] { y[0], y[1], y[2], y[3], y[4], y[5] };
-    if (pattern)
+    if (hadamardZeros)
         MixWith<true> (inputs, outputs, m, numSamples);
     else
         MixWith<false> (inputs, outputs, m, numSamples);
@@ -369,9 +358,9 @@ void ToFrames (const float* const* x, std::size_t lines, std::size_t length, flo
     KERNEL_DISPATCH (ToFrames) (x, lines, length, frames, stride);
 }
 
-void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept
+void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples, bool hadamardZeros) noexcept
 {
-    KERNEL_DISPATCH (Mix) (x, y, m, numSamples);
+    KERNEL_DISPATCH (Mix) (x, y, m, numSamples, hadamardZeros);
 }
 } // namespace ReverbKernels
 #endif

@@ -7,9 +7,31 @@
 namespace ReverbKernels
 {
 // y_k[n] = sum over j of x_j[n] m[j * kMixChannels + k] for every k: the diffusion's square mix
-// of six channels, with fused multiply-adds where the processor has them.
+// of six channels, with fused multiply-adds where the processor has them. Zero coefficients are
+// left out. hadamardZeros (HasHadamardZeros (m), worked out once where the matrix is made): m has
+// its zeros where the six-channel Hadamard fill puts them, and those terms are left out when
+// compiled instead of each coefficient being looked at.
 inline constexpr std::size_t kMixChannels = 6;
-void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples) noexcept;
+void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples, bool hadamardZeros) noexcept;
+
+// Where the six-channel Hadamard fill (the diffusion's matrix) has its zeros: row j, column k.
+inline constexpr bool kHadamardNonZero[kMixChannels][kMixChannels] {
+    { true, true, false, true, true, false }, { true, true, true, true, true, true }, { false, true, true, false, true, true },
+    { true, true, false, true, true, false }, { true, true, true, true, true, true }, { false, true, true, false, true, true },
+};
+
+// Whether the coefficients m that are not zero (nor NaN) are exactly those kHadamardNonZero names.
+inline bool HasHadamardZeros (const float* m) noexcept
+{
+    for (std::size_t j = 0; j < kMixChannels; ++j)
+        for (std::size_t k = 0; k < kMixChannels; ++k)
+        {
+            const float c = m[j * kMixChannels + k];
+            if ((c < 0.0f || c > 0.0f) != kHadamardNonZero[j][k])
+                return false;
+        }
+    return true;
+}
 // The feedback network's per-sample work over one run of frames, every line in its own lane:
 // the low-pass and high-pass sections (double precision throughout: the exact path rounds the
 // value handed between them to float, a difference far below the fast path's tolerance), the

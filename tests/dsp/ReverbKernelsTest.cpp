@@ -83,7 +83,8 @@ TEST (ReverbKernels, MixSumsTheNonZeroTermsInOrderOnEveryTarget)
                         to.push_back (inPlace ? inputs[j].data() : y[j].data());
                     }
 
-                    ReverbKernels::Mix (from.data(), to.data(), matrix.matrix.data(), length);
+                    ReverbKernels::Mix (from.data(), to.data(), matrix.matrix.data(), length,
+                                        ReverbKernels::HasHadamardZeros (matrix.matrix.data()));
 
                     std::size_t wrong = 0;
                     for (std::size_t k = 0; k < kChannels; ++k)
