@@ -30,8 +30,9 @@ add_dependencies(lunavere_tests lunavere-render lunavere-scenes)
 include(GoogleTest)
 # The tests that open windows share the one X display `make test` gives them: a window that opens
 # takes the keyboard focus from another test's window, and X events come late while many tests
-# run. They take turns on the display (as the host checks do), and the rest run beside them.
-set(LUNAVERE_WINDOW_TESTS "Editor*:ConcurrentHostCalls*:SceneChange*:Tv*:Vectorscope*:LookAndFeel*")
+# run. They take turns on the display (as the host checks do), and the rest run beside them. Every
+# suite that puts a window on screen (EditorHarness::Open among them) belongs here.
+set(LUNAVERE_WINDOW_TESTS "Editor*:ConcurrentHostCalls*:SceneChange*:Tv*:Vectorscope*:LookAndFeel*:TransportRefill*")
 gtest_discover_tests(lunavere_tests
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
