@@ -5,9 +5,12 @@
 // Each effect runs alone with the settings record the audio graph derives from those parameters
 // (taken from a real graph, so the benchmark follows the mapping). The chain is measured twice:
 // the processor's processBlock (trim, levels and scope included) and the audio graph alone.
+// The effects run the heavy setting at 32-sample blocks too ("block:32"), and so does the
+// processor (BM_ProcessBlockIn, both settings): the work done once per block, spread over fewer
+// frames.
 //
 // The delay and both compressors also run once per instruction set their kernels were compiled
-// for (BM_Delay/AVX2/heavy:0 and so on); the others run the best one the processor has.
+// for (BM_Delay/AVX2/heavy:0/block:512 and so on); the others run the best one the processor has.
 //
 // Each benchmark reports ns per stereo frame ("ns_per_frame", printed with an "s" suffix) and the
 // real-time factor ("rtf": seconds of audio processed per second of CPU time). The budget for the
@@ -15,7 +18,7 @@
 //
 // Instruction counts (reproducible where wall-clock time is not), e.g. for the heavy reverb:
 //   valgrind --tool=callgrind --toggle-collect='*TimedBlock*BM_Reverb*'
-//       build/bin/lunavere-bench --benchmark_filter='BM_Reverb/heavy:1' --benchmark_min_time=0
+//       build/bin/lunavere-bench --benchmark_filter='BM_Reverb/heavy:1/block:512' --benchmark_min_time=0
 //   (one command line)
 // counts the one timed block (512 frames) after the warm-up.
 
@@ -78,6 +81,32 @@ void WarmUp (Step&& step)
 {
     for (int b = 0; b < 100; ++b)
         step();
+}
+
+// The block size an effect benchmark runs at (its "block" argument): 512, or 32 as a host with
+// small buffers calls the effect.
+int BlockSizeOf (const benchmark::State& state)
+{
+    return static_cast<int> (state.range (1));
+}
+
+juce::dsp::ProcessSpec SpecFor (int blockSize)
+{
+    return { kChainSampleRate, static_cast<juce::uint32> (blockSize), 2 };
+}
+
+// The 512 frames of the noise, refilled, as consecutive pieces of blockSize frames: run (piece)
+// for each.
+template <typename Run>
+void InPieces (NoiseBlock& noise, int blockSize, Run&& run)
+{
+    noise.Refill();
+    for (int start = 0; start < kChainBlockSize; start += blockSize)
+    {
+        auto piece = noise.block.getSubBlock (static_cast<std::size_t> (start),
+                                              static_cast<std::size_t> (std::min (blockSize, kChainBlockSize - start)));
+        run (piece);
+    }
 }
 
 // One timed block; kept out of line so that a profiler can count exactly the timed blocks.
@@ -179,8 +208,9 @@ struct SilentVisitor : NotificationQueue::Visitor
 void BM_Phaser (benchmark::State& state)
 {
     const GraphSettings settings (state.range (0));
+    const auto blockSize = BlockSizeOf (state);
     Phaser phaser;
-    phaser.prepare (kChainSpec);
+    phaser.prepare (SpecFor (blockSize));
     phaser.tempo = 120.0f;
     phaser.idle = false;
     phaser.SetEnabledAtOnce (true);
@@ -188,8 +218,10 @@ void BM_Phaser (benchmark::State& state)
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
     const auto step = [&] {
-        phaser.ApplyParameters (settings.phaser);
-        phaser.process (noise.Refill());
+        InPieces (noise, blockSize, [&] (juce::dsp::AudioBlock<float>& piece) {
+            phaser.ApplyParameters (settings.phaser);
+            phaser.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        });
         benchmark::ClobberMemory();
     };
     WarmUp (step);
@@ -203,9 +235,10 @@ void BM_Delay (benchmark::State& state)
     const GraphSettings settings (state.range (0));
     SilentVisitor visitor;
     NotificationQueue queue (visitor);
+    const auto blockSize = BlockSizeOf (state);
     Delay delay (queue);
     DelayController controller (delay);
-    delay.prepare (kChainSpec);
+    delay.prepare (SpecFor (blockSize));
     delay.tempo = 120.0f;
     controller.SetMode (settings.delay.mode);
     delay.SetEnabled (true);
@@ -214,8 +247,10 @@ void BM_Delay (benchmark::State& state)
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
     const auto step = [&] {
-        delay.ApplyParameters (settings.delay);
-        delay.process (noise.Refill());
+        InPieces (noise, blockSize, [&] (juce::dsp::AudioBlock<float>& piece) {
+            delay.ApplyParameters (settings.delay);
+            delay.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        });
         benchmark::ClobberMemory();
         queue.Drain();
     };
@@ -229,8 +264,9 @@ void BM_Reverb (benchmark::State& state)
 {
     const GraphSettings settings (state.range (0));
     ReverbRandom::SetSeed (1);
+    const auto blockSize = BlockSizeOf (state);
     Reverb reverb;
-    reverb.prepare (kChainSpec);
+    reverb.prepare (SpecFor (blockSize));
     ReverbRandom::ClearSeed();
     reverb.idle = false;
     reverb.SetEnabled (true);
@@ -238,8 +274,10 @@ void BM_Reverb (benchmark::State& state)
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
     const auto step = [&] {
-        reverb.ApplyParameters (settings.reverb);
-        reverb.process (noise.Refill());
+        InPieces (noise, blockSize, [&] (juce::dsp::AudioBlock<float>& piece) {
+            reverb.ApplyParameters (settings.reverb);
+            reverb.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        });
         benchmark::ClobberMemory();
     };
     WarmUp (step);
@@ -253,31 +291,34 @@ void BM_Reverb (benchmark::State& state)
 void BM_Compressor (benchmark::State& state)
 {
     const GraphSettings settings (state.range (0));
+    const auto blockSize = BlockSizeOf (state);
     Compressor compressor (true);
-    compressor.prepare (kChainSpec);
+    compressor.prepare (SpecFor (blockSize));
     compressor.idle = false;
     compressor.SetEnabledAtOnce (true);
     BiquadFilter sideChainFilter;
-    sideChainFilter.prepare (kChainSpec);
-    juce::AudioBuffer<float> sideChainBuffer (2, kChainBlockSize);
+    sideChainFilter.prepare (SpecFor (blockSize));
+    juce::AudioBuffer<float> sideChainBuffer (2, blockSize);
     const BiquadParameters::Variant bandPass { BiquadParameters::BandPassPeakUnityParameters { settings.compressor.sideChainFrequency,
                                                                                                settings.compressor.sideChainQuality } };
 
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
     const auto step = [&] {
-        const auto context = noise.Refill();
-        for (int c = 0; c < 2; ++c)
-            sideChainBuffer.copyFrom (c, 0, noise.buffer, c, 0, kChainBlockSize);
-        // As the graph steps the side-chain filter: one glide step per sample until it settles.
-        for (int i = 0; i < kChainBlockSize && ! sideChainFilter.IsSettledAt (bandPass); ++i)
-            sideChainFilter.UpdateParametersSmoothed (bandPass);
-        juce::dsp::AudioBlock<float> sideChain (sideChainBuffer);
-        sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (sideChain));
+        InPieces (noise, blockSize, [&] (juce::dsp::AudioBlock<float>& piece) {
+            const auto n = static_cast<int> (piece.getNumSamples());
+            for (int c = 0; c < 2; ++c)
+                sideChainBuffer.copyFrom (c, 0, piece.getChannelPointer (static_cast<std::size_t> (c)), n);
+            // As the graph steps the side-chain filter: one glide step per sample until it settles.
+            for (int i = 0; i < n && ! sideChainFilter.IsSettledAt (bandPass); ++i)
+                sideChainFilter.UpdateParametersSmoothed (bandPass);
+            auto sideChain = juce::dsp::AudioBlock<float> (sideChainBuffer).getSubBlock (0, piece.getNumSamples());
+            sideChainFilter.process (juce::dsp::ProcessContextReplacing<float> (sideChain));
 
-        compressor.ApplyParameters (settings.compressor);
-        compressor.SetSideChain (sideChain);
-        compressor.process (context);
+            compressor.ApplyParameters (settings.compressor);
+            compressor.SetSideChain (sideChain);
+            compressor.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        });
         benchmark::ClobberMemory();
     };
     WarmUp (step);
@@ -289,8 +330,9 @@ void BM_Compressor (benchmark::State& state)
 void BM_MultibandCompressor (benchmark::State& state)
 {
     const GraphSettings settings (state.range (0));
+    const auto blockSize = BlockSizeOf (state);
     MultibandCompressor compressor;
-    compressor.prepare (kChainSpec);
+    compressor.prepare (SpecFor (blockSize));
     compressor.ApplyParameters (settings.multiband);
     compressor.SetEnabled (true);
     compressor.idle = false;
@@ -298,7 +340,8 @@ void BM_MultibandCompressor (benchmark::State& state)
     const juce::ScopedNoDenormals noDenormals;
     NoiseBlock noise;
     const auto step = [&] {
-        compressor.process (noise.Refill());
+        InPieces (noise, blockSize,
+                  [&] (juce::dsp::AudioBlock<float>& piece) { compressor.process (juce::dsp::ProcessContextReplacing<float> (piece)); });
         benchmark::ClobberMemory();
     };
     WarmUp (step);
@@ -468,11 +511,24 @@ void Settings (benchmark::internal::Benchmark* benchmark)
     benchmark->ArgName ("heavy")->Arg (0)->Arg (1);
 }
 
-BENCHMARK (BM_Phaser)->Apply (Settings);
-BENCHMARK (BM_Delay)->Apply (Settings);
-BENCHMARK (BM_Reverb)->Apply (Settings);
-BENCHMARK (BM_Compressor)->Apply (Settings);
-BENCHMARK (BM_MultibandCompressor)->Apply (Settings);
+// Both settings at 512-sample blocks.
+void SettingsIn512 (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "heavy", "block" })->Args ({ 0, kChainBlockSize })->Args ({ 1, kChainBlockSize });
+}
+
+// And the heavy one at 32 as well.
+void SettingsAndBlocks (benchmark::internal::Benchmark* benchmark)
+{
+    SettingsIn512 (benchmark);
+    benchmark->Args ({ 1, 32 });
+}
+
+BENCHMARK (BM_Phaser)->Apply (SettingsAndBlocks);
+BENCHMARK (BM_Delay)->Apply (SettingsAndBlocks);
+BENCHMARK (BM_Reverb)->Apply (SettingsAndBlocks);
+BENCHMARK (BM_Compressor)->Apply (SettingsAndBlocks);
+BENCHMARK (BM_MultibandCompressor)->Apply (SettingsAndBlocks);
 BENCHMARK (BM_SoftModeFilter);
 BENCHMARK (BM_TvMetering);
 BENCHMARK (BM_ProcessBlock)->Apply (Settings);
@@ -481,7 +537,7 @@ BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ {
 BENCHMARK (BM_AudioGraph)->Apply (Settings);
 
 // The effects with instruction-set kernels once more on every instruction set this processor has
-// (the benchmarks above run the best one), e.g. BM_Delay/SSE4/heavy:1.
+// (the benchmarks above run the best one), e.g. BM_Delay/SSE4/heavy:1/block:512.
 const bool registeredPerTarget = [] {
     using Function = void (*) (benchmark::State&);
     const std::pair<const char*, Function> perTarget[] { { "BM_Delay", BM_Delay },
@@ -495,7 +551,7 @@ const bool registeredPerTarget = [] {
                 function (state);
                 SimdTargets::ForceForTest (0);
             };
-            benchmark::RegisterBenchmark ((std::string (name) + "/" + SimdTargets::Name (target)).c_str(), onTarget)->Apply (Settings);
+            benchmark::RegisterBenchmark ((std::string (name) + "/" + SimdTargets::Name (target)).c_str(), onTarget)->Apply (SettingsIn512);
         }
     return true;
 }();
