@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/CoarseClock.h"
 #include "dsp/DelayPresets.h"
 #include "dsp/SampleChecks.h"
 #include "dsp/SimdTargets.h"
@@ -617,10 +618,11 @@ void AudioGraph::UpdateSettings() noexcept
 
 bool AudioGraph::FlushAfterGap() noexcept
 {
-    // The exact counter: the approximate one only moves when some other JUCE code reads the exact
-    // one (timers, an open editor), so in a host with our window closed it can stand still and
-    // then jump, which would flush the echoes in the middle of playback.
-    const auto now = juce::Time::getMillisecondCounter();
+    // A clock of its own that moves by itself: JUCE's approximate counter only moves when some
+    // other JUCE code reads the exact one (timers, an open editor), so in a host with our window
+    // closed it can stand still and then jump, which would flush the echoes in the middle of
+    // playback. A few milliseconds of resolution are plenty beside the threshold.
+    const auto now = CoarseClock::Milliseconds();
     const auto flush = realtime && now > lastBlockTime + kGapFlushMilliseconds;
     if (flush)
     {

@@ -69,8 +69,7 @@ void FDN<N>::prepare (const juce::dsp::ProcessSpec& spec)
 
     lowPass.prepare (spec);
     highPass.prepare (spec);
-    lowPassState = {};
-    highPassState = {};
+    sectionState.fill (0.0);
 
     const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
     for (std::size_t i = 0; i < N; ++i)
@@ -267,33 +266,11 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
     {
         ReverbKernels::ToFrames (reads.data(), N, length, frames.data(), kStride);
         static_assert (sizeof (BiquadFilter::Coefficients) == 5 * sizeof (double));
-        for (std::size_t j = 0; j < N; ++j)
-        {
-            kernelState[0 * kStride + j] = lowPassState.x1[j];
-            kernelState[1 * kStride + j] = lowPassState.x2[j];
-            kernelState[2 * kStride + j] = lowPassState.y1[j];
-            kernelState[3 * kStride + j] = lowPassState.y2[j];
-            kernelState[4 * kStride + j] = highPassState.x1[j];
-            kernelState[5 * kStride + j] = highPassState.x2[j];
-            kernelState[6 * kStride + j] = highPassState.y1[j];
-            kernelState[7 * kStride + j] = highPassState.y2[j];
-        }
         const auto first = constantCoefficients ? 0 : start;
         ReverbKernels::NetworkRun (
             frames.data(), mixed.data(), kStride, N, length, reinterpret_cast<const double*> (lowPassCoefficients.data() + first),
-            reinterpret_cast<const double*> (highPassCoefficients.data() + first), constantCoefficients ? 0 : 5, kernelState.data(),
+            reinterpret_cast<const double*> (highPassCoefficients.data() + first), constantCoefficients ? 0 : 5, sectionState.data(),
             feedbackGains.data() + (constantGain ? 0 : start), constantGain ? 0 : 1, paddedMatrix.data());
-        for (std::size_t j = 0; j < N; ++j)
-        {
-            lowPassState.x1[j] = kernelState[0 * kStride + j];
-            lowPassState.x2[j] = kernelState[1 * kStride + j];
-            lowPassState.y1[j] = kernelState[2 * kStride + j];
-            lowPassState.y2[j] = kernelState[3 * kStride + j];
-            highPassState.x1[j] = kernelState[4 * kStride + j];
-            highPassState.x2[j] = kernelState[5 * kStride + j];
-            highPassState.y1[j] = kernelState[6 * kStride + j];
-            highPassState.y2[j] = kernelState[7 * kStride + j];
-        }
     }
     else
         FilterAndMixExactly (start, length);
@@ -330,16 +307,20 @@ void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcep
                 matrix[j * quads + q][l] = feedbackMatrix (j, 4 * q + l);
 
     std::array<Double2, pairs> lx1, lx2, ly1, ly2, hx1, hx2, hy1, hy2;
+    const auto pairOf = [this] (StateRow row, std::size_t p) {
+        const auto* values = StateRowOf (row);
+        return Double2 { values[2 * p], values[2 * p + 1] };
+    };
     for (std::size_t p = 0; p < pairs; ++p)
     {
-        lx1[p] = Double2 { lowPassState.x1[2 * p], lowPassState.x1[2 * p + 1] };
-        lx2[p] = Double2 { lowPassState.x2[2 * p], lowPassState.x2[2 * p + 1] };
-        ly1[p] = Double2 { lowPassState.y1[2 * p], lowPassState.y1[2 * p + 1] };
-        ly2[p] = Double2 { lowPassState.y2[2 * p], lowPassState.y2[2 * p + 1] };
-        hx1[p] = Double2 { highPassState.x1[2 * p], highPassState.x1[2 * p + 1] };
-        hx2[p] = Double2 { highPassState.x2[2 * p], highPassState.x2[2 * p + 1] };
-        hy1[p] = Double2 { highPassState.y1[2 * p], highPassState.y1[2 * p + 1] };
-        hy2[p] = Double2 { highPassState.y2[2 * p], highPassState.y2[2 * p + 1] };
+        lx1[p] = pairOf (kLowX1, p);
+        lx2[p] = pairOf (kLowX2, p);
+        ly1[p] = pairOf (kLowY1, p);
+        ly2[p] = pairOf (kLowY2, p);
+        hx1[p] = pairOf (kHighX1, p);
+        hx2[p] = pairOf (kHighX2, p);
+        hy1[p] = pairOf (kHighY1, p);
+        hy2[p] = pairOf (kHighY2, p);
     }
 
     for (std::size_t i = 0; i < length; ++i)
@@ -369,18 +350,20 @@ void FDN<N>::FilterAndMixExactly (std::size_t start, std::size_t length) noexcep
         std::memcpy (mixed.data() + i * kStride, out.data(), N * sizeof (float));
     }
 
-    for (std::size_t p = 0; p < pairs; ++p)
-        for (std::size_t l = 0; l < 2; ++l)
-        {
-            lowPassState.x1[2 * p + l] = lx1[p][l];
-            lowPassState.x2[2 * p + l] = lx2[p][l];
-            lowPassState.y1[2 * p + l] = ly1[p][l];
-            lowPassState.y2[2 * p + l] = ly2[p][l];
-            highPassState.x1[2 * p + l] = hx1[p][l];
-            highPassState.x2[2 * p + l] = hx2[p][l];
-            highPassState.y1[2 * p + l] = hy1[p][l];
-            highPassState.y2[2 * p + l] = hy2[p][l];
-        }
+    const auto store = [this] (StateRow row, const std::array<Double2, pairs>& values) {
+        auto* to = StateRowOf (row);
+        for (std::size_t p = 0; p < pairs; ++p)
+            for (std::size_t l = 0; l < 2; ++l)
+                to[2 * p + l] = values[p][l];
+    };
+    store (kLowX1, lx1);
+    store (kLowX2, lx2);
+    store (kLowY1, ly1);
+    store (kLowY2, ly2);
+    store (kHighX1, hx1);
+    store (kHighX2, hx2);
+    store (kHighY1, hy1);
+    store (kHighY2, hy2);
 }
 
 template <std::size_t N>
@@ -399,10 +382,9 @@ template <std::size_t N>
 float FDN<N>::StatePeak() const noexcept
 {
     double peak = std::max (lowPass.HistoryPeak(), highPass.HistoryPeak());
-    for (const auto* state : { &lowPassState, &highPassState })
-        for (const auto* values : { &state->x1, &state->x2, &state->y1, &state->y2 })
-            for (const auto value : *values)
-                peak = std::max (peak, std::abs (value));
+    for (std::size_t row = 0; row < kStateRows; ++row)
+        for (std::size_t j = 0; j < N; ++j)
+            peak = std::max (peak, std::abs (sectionState[row * kStride + j]));
     for (const auto& line : lines)
         peak = std::max (peak, static_cast<double> (line.Peak()));
     return static_cast<float> (peak);
@@ -421,8 +403,7 @@ void FDN<N>::reset() noexcept
     delayBuffer.clear();
     lowPass.reset();
     highPass.reset();
-    lowPassState = {};
-    highPassState = {};
+    sectionState.fill (0.0);
 }
 
 template class FDN<12>;

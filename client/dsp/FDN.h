@@ -73,12 +73,6 @@ public:
     static constexpr float kGlideSeconds = 0.1f;
 
 private:
-    // History of one second-order section for every line (x[n-1], x[n-2], y[n-1], y[n-2]).
-    struct SectionState
-    {
-        std::array<double, N> x1 {}, x2 {}, y1 {}, y2 {};
-    };
-
     void ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t start, std::size_t length, std::size_t numChannels) noexcept;
     // The run's filters, gain and matrix with the scalar-order arithmetic (the exact path).
     void FilterAndMixExactly (std::size_t start, std::size_t length) noexcept;
@@ -96,14 +90,29 @@ private:
     std::vector<BiquadFilter::Coefficients> lowPassCoefficients, highPassCoefficients;
     BiquadFilter lowPass;
     BiquadFilter highPass;
-    SectionState lowPassState, highPassState;
 
     // Frames are laid out with room for the widest vector, so the kernels can load whole lanes.
     static constexpr std::size_t kStride = (N + 15) / 16 * 16;
-    // The fast path's copy of the feedback matrix (row j at j * kStride, zero past N) and of the
-    // section histories (eight rows of kStride), and its switch.
+    // The fast path's copy of the feedback matrix (row j at j * kStride, zero past N), and its
+    // switch.
     std::array<float, N * kStride> paddedMatrix {};
-    std::array<double, 8 * kStride> kernelState {};
+    // The sections' histories of every line, in the rows the fast path's kernel reads and writes
+    // in place: the low-pass's x[n-1], x[n-2], y[n-1], y[n-2], then the high-pass's, each row
+    // kStride long (line j at j). Both paths keep them here, so no block copies them in and out.
+    enum StateRow : std::size_t
+    {
+        kLowX1,
+        kLowX2,
+        kLowY1,
+        kLowY2,
+        kHighX1,
+        kHighX2,
+        kHighY1,
+        kHighY2,
+        kStateRows
+    };
+    std::array<double, kStateRows * kStride> sectionState {};
+    double* StateRowOf (StateRow row) noexcept { return sectionState.data() + row * kStride; }
     bool exactMath = FastMath::kExactByDefault;
     // Set for a block whose filters, depth and size were at rest throughout.
     bool constantCoefficients = false;
