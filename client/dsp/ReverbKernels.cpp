@@ -66,9 +66,11 @@ HWY_INLINE void MixVector (D d, const float* const (&x)[kMixChannels], float* co
 template <bool kPattern>
 void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChannels], const float* m, std::size_t numSamples)
 {
+    const float* const xs[kMixChannels] { x[0], x[1], x[2], x[3], x[4], x[5] };
+    float* const ys[kMixChannels] { y[0], y[1], y[2], y[3], y[4], y[5] };
     ForEachVector (
         hn::ScalableTag<float>(),
-        numSamples, [&](auto d, std::size_t n) __attribute__ ((always_inline)) { MixVector<kPattern> (d, x, y, m, n); });
+        numSamples, [&](auto d, std::size_t n) __attribute__ ((always_inline)) { MixVector<kPattern> (d, xs, ys, m, n); });
 }
 
 // Each vector of samples is loaded once for all outputs. A zero coefficient is skipped: its
