@@ -76,7 +76,7 @@ public:
     }
 
     // Called once after the block: the current value becomes the next block's start value.
-    void commit() noexcept;
+    void commit() noexcept { blockStartValue = currentValue; }
 
     // Puts the smoother at rest on value, with no glide: for the first value a setting takes.
     void jumpTo (float value) noexcept

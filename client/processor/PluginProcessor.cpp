@@ -42,12 +42,15 @@ float ScopePeakOf (const juce::dsp::AudioBlock<float>& block) noexcept
     return peak;
 }
 
+// 10 log10 of the mean square is 20 log10 of the RMS, without the square root, and in single
+// precision, which a meter cannot tell from double: it runs for every block and channel, 3000
+// times a second each with blocks of 32 samples.
 float RmsDb (const float* samples, int n) noexcept
 {
-    const auto rms = std::sqrt (SampleKernels::SumOfSquares (samples, static_cast<std::size_t> (n)) / n);
-    if (! (rms > 0.0))
+    const auto meanSquare = static_cast<float> (SampleKernels::SumOfSquares (samples, static_cast<std::size_t> (n)) / n);
+    if (! (meanSquare > 0.0f))
         return kSilenceDb;
-    return std::max (kSilenceDb, static_cast<float> (20.0 * std::log10 (rms)));
+    return std::max (kSilenceDb, 10.0f * std::log10 (meanSquare));
 }
 
 /** True when `text` is well-formed UTF-8 up to `length` bytes or its first zero byte: every

@@ -1,6 +1,0 @@
-#include "BlockSmoother.h"
-
-void BlockSmoother::commit() noexcept
-{
-    blockStartValue = currentValue;
-}
