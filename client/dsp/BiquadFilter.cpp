@@ -168,6 +168,7 @@ void BiquadFilter::reset() noexcept
 
 void BiquadFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
+    ResolvePending();
     auto& block = context.getOutputBlock();
     const auto numChannels = juce::jmin (block.getNumChannels(), writeIndices.size());
     const auto numSamples = block.getNumSamples();
@@ -315,11 +316,31 @@ void BiquadFilter::AdoptAllPassGlide (float glidedFrequency, double target, doub
     frequency = glidedFrequency;
     glideTarget = target;
     glideAtRest = false;
-    ComputeAllPass (target, q);
+    // ComputeAllPass (target, q), its arithmetic put off to the first read.
+    computedFrom = BiquadParameters::AllPassParameters { target, q };
+    computedFrequency = frequency;
+    pendingQ = q;
+    allPassPending = true;
+}
+
+void BiquadFilter::ComputePendingAllPass() const noexcept
+{
+    // ComputeAllPass's arithmetic, from what AdoptAllPassGlide recorded.
+    const bool fast = ! exactMath;
+    const auto [c, s] = CornerAngleOf (frequency, sampleRate, fast);
+    const double alpha = s / (2.0 * std::max (pendingQ, 1.0e-3));
+    cookbook = AllPass (c, alpha);
+    StoreRatios (fast);
 }
 
 bool BiquadFilter::HasSameResponseAs (const BiquadFilter& other) const noexcept
 {
+    // Both pending: the same sources give the same coefficients (the q is computedFrom's).
+    if (allPassPending && other.allPassPending)
+        return SourceFields (*this) == SourceFields (other) && SameRecord (computedFrom, other.computedFrom);
+
+    ResolvePending();
+    other.ResolvePending();
     // Plain == on every number: exactly equal, as a copy is.
     return ResponseFields (*this) == ResponseFields (other) && SameRecord (computedFrom, other.computedFrom);
 }
@@ -328,6 +349,7 @@ void BiquadFilter::CopyResponseFrom (const BiquadFilter& other) noexcept
 {
     ResponseFields (*this) = ResponseFields (other);
     computedFrom = other.computedFrom;
+    pendingQ = other.pendingQ;
 }
 
 bool BiquadFilter::IsSettledAt (const BiquadParameters::Variant& parameters) const noexcept
@@ -358,8 +380,9 @@ void BiquadFilter::ComputeCoefficients (const BiquadParameters::Variant& paramet
     computedFrequency = frequency;
 }
 
-void BiquadFilter::StoreRatios (bool fast) noexcept
+void BiquadFilter::StoreRatios (bool fast) const noexcept
 {
+    allPassPending = false;
     if (fast)
     {
         const double reciprocal = 1.0 / cookbook.a0;

@@ -104,6 +104,7 @@ public:
     // Filters one sample of one channel; identical to process on a one-sample block.
     float ProcessSample (float input, std::size_t channel) noexcept
     {
+        ResolvePending();
         return ProcessSampleWith ({ ratioB0, ratioB1, ratioB2, ratioA1, ratioA2 }, input, channel);
     }
 
@@ -123,7 +124,11 @@ public:
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
     };
-    Coefficients GetCoefficients() const noexcept { return { ratioB0, ratioB1, ratioB2, ratioA1, ratioA2 }; }
+    Coefficients GetCoefficients() const noexcept
+    {
+        ResolvePending();
+        return { ratioB0, ratioB1, ratioB2, ratioA1, ratioA2 };
+    }
 
     // Filters one sample of one channel with the given coefficients instead of the filter's own
     // (the same arithmetic as ProcessSample).
@@ -158,7 +163,11 @@ public:
     // one reciprocal, about 1e-15 from the exact values, and a block of two or more channels runs
     // its first two through the vector kernel (its sum in another order: the last bit of a sample
     // may differ). Jumps (UpdateParameters) are always exact.
-    void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
+    void SetExactMath (bool shouldUseExactMath) noexcept
+    {
+        ResolvePending(); // computed as it would have been when adopted
+        exactMath = shouldUseExactMath;
+    }
 
     // True when UpdateParametersSmoothed (record) would change nothing: the glide is at rest at
     // the record's frequency and the coefficients were computed from the record.
@@ -207,8 +216,10 @@ public:
     }
 
     // Where a glide run outside the filter ended (the phaser's vectorised loop steps its notches'
-    // glides itself): takes the frequency and target reached and computes the all-pass
-    // coefficients there, as UpdateAllPassSmoothed would have left them.
+    // glides itself): takes the frequency and target reached, with the all-pass coefficients
+    // there as UpdateAllPassSmoothed would have left them. Those are worked out when first read:
+    // the loop that adopts the glide at every block's end works out its own per sample, and
+    // mostly nothing else reads them (a corner angle and five divisions per notch and block).
     void AdoptAllPassGlide (float glidedFrequency, double target, double q) noexcept;
 
     // The current (possibly gliding) frequency the coefficients were computed from.
@@ -226,28 +237,48 @@ private:
     void ComputeCoefficients (const BiquadParameters::Variant& parameters, bool fast = false) noexcept;
     // The coefficients divided by a0, as the difference equation uses them; `fast` multiplies by
     // one reciprocal instead of dividing five times.
-    void StoreRatios (bool fast) noexcept;
+    void StoreRatios (bool fast) const noexcept;
+    // The all-pass coefficients an AdoptAllPassGlide left to be worked out, if any.
+    void ResolvePending() const noexcept
+    {
+        if (allPassPending)
+            ComputePendingAllPass();
+    }
+    void ComputePendingAllPass() const noexcept;
     bool CoefficientsAreCurrent (const BiquadParameters::Variant& parameters) const noexcept;
     // The all-pass coefficients at the current frequency, recorded as computed from {target, q}.
     void ComputeAllPass (double target, double q) noexcept;
 
     // The response, apart from computedFrom (compared by its own rule), in one list for
     // HasSameResponseAs and CopyResponseFrom: every field but the histories and write indices.
+    // SourceFields are what the coefficients are worked out from, so that two pending filters
+    // compare without working them out.
+    template <typename Filter>
+    static auto SourceFields (Filter& f) noexcept
+    {
+        return std::tie (f.sampleRate, f.frequency, f.computedFrequency, f.glideAtRest, f.glideTarget, f.alwaysRecompute, f.exactMath,
+                         f.allPassPending);
+    }
     template <typename Filter>
     static auto ResponseFields (Filter& f) noexcept
     {
         auto& k = f.cookbook; // const when f is
-        return std::tie (f.sampleRate, f.frequency, k.b0, k.b1, k.b2, k.a0, k.a1, k.a2, f.ratioB0, f.ratioB1, f.ratioB2, f.ratioA1,
-                         f.ratioA2, f.computedFrequency, f.glideAtRest, f.glideTarget, f.alwaysRecompute, f.exactMath);
+        return std::tuple_cat (SourceFields (f),
+                               std::tie (k.b0, k.b1, k.b2, k.a0, k.a1, k.a2, f.ratioB0, f.ratioB1, f.ratioB2, f.ratioA1, f.ratioA2));
     }
 
     float sampleRate = 48000.0f;
     float frequency = 1000.0f;
 
-    CookbookCoefficients cookbook;
+    // Mutable for the coefficients an AdoptAllPassGlide leaves pending, worked out on first read.
+    mutable CookbookCoefficients cookbook;
     // The ratios b0/a0, b1/a0, b2/a0, a1/a0, a2/a0 the difference equation uses, divided once per
     // coefficient computation instead of once per sample (same values, same bits).
-    double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;
+    mutable double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;
+    // Set by AdoptAllPassGlide until the all-pass coefficients at the frequency, with pendingQ,
+    // are worked out; any computation of coefficients clears it.
+    mutable bool allPassPending = false;
+    double pendingQ = 0.0;
 
     std::vector<double> inputHistory; // three per channel
     std::vector<double> outputHistory;

@@ -401,6 +401,88 @@ TEST (BiquadFilter, CopiedResponseFollowsTheSameUpdatesAndKeepsItsHistory)
     }
 }
 
+// The phaser hands a glide it ran itself to the filter (AdoptAllPassGlide). The filter must then
+// answer as if UpdateAllPassSmoothed had brought it there: the same coefficients, the same
+// samples afterwards (also where the next update finds them current and keeps them), the same
+// answer to HasSameResponseAs, and coefficients of the instruction path it was adopted on.
+TEST (BiquadFilter, AnAdoptedGlideAnswersAsTheSteppedGlide)
+{
+    using namespace BiquadParameters;
+    const auto coefficientsOf = [] (const BiquadFilter& filter) {
+        const auto c = filter.GetCoefficients();
+        return std::vector<double> { c.b0, c.b1, c.b2, c.a1, c.a2 };
+    };
+
+    // Mid-glide, on the fast path: the coefficients where the stepped glide stands.
+    {
+        BiquadFilter stepped, adopted;
+        for (auto* filter : { &stepped, &adopted })
+            filter->prepare (MakeSpec (2));
+        for (int i = 0; i < 300; ++i)
+            stepped.UpdateAllPassSmoothed (2500.0, 0.9);
+        adopted.UpdateAllPassSmoothed (400.0, 0.9); // other coefficients before
+        adopted.AdoptAllPassGlide (stepped.GetFrequency(), 2500.0, 0.9);
+        EXPECT_EQ (coefficientsOf (adopted), coefficientsOf (stepped));
+    }
+
+    // At rest on the target: the next update keeps the coefficients, and the samples are those of
+    // the filter set there directly (the exact path computes both the same way).
+    {
+        BiquadFilter direct, adopted;
+        for (auto* filter : { &direct, &adopted })
+        {
+            filter->prepare (MakeSpec (2));
+            filter->SetExactMath (true);
+        }
+        direct.UpdateParameters (AllPassParameters { 1000.0, 1.3 });
+        adopted.UpdateParameters (LowPassParameters { 300.0, 0.7 });
+        adopted.AdoptAllPassGlide (1000.0f, 1000.0, 1.3);
+        auto viaDirect = Noise (256, 11);
+        auto viaAdopted = viaDirect;
+        for (std::size_t n = 0; n < viaDirect.size(); ++n)
+        {
+            direct.UpdateAllPassSmoothed (1000.0, 1.3);
+            adopted.UpdateAllPassSmoothed (1000.0, 1.3);
+            viaDirect[n] = direct.ProcessSample (viaDirect[n], 0);
+            viaAdopted[n] = adopted.ProcessSample (viaAdopted[n], 0);
+        }
+        EXPECT_EQ (viaAdopted, viaDirect);
+    }
+
+    // Copies compare equal, whether worked out or not; another q does not.
+    {
+        BiquadFilter first, copy, other;
+        for (auto* filter : { &first, &copy, &other })
+            filter->prepare (MakeSpec (2));
+        first.AdoptAllPassGlide (1800.0f, 2000.0, 0.9);
+        copy.CopyResponseFrom (first);
+        other.CopyResponseFrom (first);
+        other.AdoptAllPassGlide (1800.0f, 2000.0, 1.1);
+        EXPECT_TRUE (copy.HasSameResponseAs (first));
+        EXPECT_FALSE (other.HasSameResponseAs (first));
+        const auto worked = coefficientsOf (copy);
+        EXPECT_TRUE (copy.HasSameResponseAs (first));
+        EXPECT_TRUE (first.HasSameResponseAs (copy));
+        EXPECT_EQ (coefficientsOf (first), worked);
+    }
+
+    // Switched to the exact path after the adoption: the coefficients are still the fast path's.
+    {
+        BiquadFilter switched, reference;
+        for (auto* filter : { &switched, &reference })
+        {
+            filter->prepare (MakeSpec (2));
+            filter->AdoptAllPassGlide (1234.5f, 2000.0, 0.8);
+        }
+        const auto fast = coefficientsOf (reference);
+        switched.SetExactMath (true);
+        EXPECT_EQ (coefficientsOf (switched), fast);
+        reference.SetExactMath (true);
+        reference.AdoptAllPassGlide (1234.5f, 2000.0, 0.8);
+        EXPECT_NE (coefficientsOf (reference), fast) << "the exact path's corner angle should differ in the last bits";
+    }
+}
+
 TEST (BiquadFilter, ProcessingAndUpdatesDoNotAllocate)
 {
     BiquadFilter filter;
