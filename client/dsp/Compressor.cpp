@@ -196,20 +196,32 @@ void Compressor::UpdateAutoThreshold (std::size_t numSamples) noexcept
 
 void Compressor::RecordLevel (float level) noexcept
 {
-    if (historyRefill.exchange (false))
+    const bool refilled = historyRefill.exchange (false);
+    if (refilled)
     {
         std::fill (levelHistory.begin(), levelHistory.end(), level);
         targetReductionBuffer.clear();
     }
     else
     {
+        historyTotal += static_cast<double> (level) - static_cast<double> (levelHistory[historyWriteIndex]);
         levelHistory[historyWriteIndex] = level;
     }
 
-    double total = 0.0;
-    for (const auto entry : levelHistory)
-        total += entry;
-    const auto mean = static_cast<float> (total / static_cast<double> (levelHistory.size()));
+    // The history holds about four seconds of blocks: 375 entries with blocks of 512 samples, but
+    // 6000 with blocks of 32, and summing them all for every block cost as much as the rest of the
+    // plug-in. The fast path keeps a running total instead, summed afresh in order after a refill
+    // and once per lap of the history so that its rounding cannot drift; it differs from the
+    // ordered sum only in the last bits of a double, far below a float mean's resolution. The exact
+    // path sums in order every block.
+    if (exactMath || refilled || historyWriteIndex == 0)
+    {
+        double ordered = 0.0;
+        for (const auto entry : levelHistory)
+            ordered += entry;
+        historyTotal = ordered;
+    }
+    const auto mean = static_cast<float> (historyTotal / static_cast<double> (levelHistory.size()));
 
     const float meanDb = mean > 0.0f ? std::max (20.0f * std::log10 (mean), -100.0f) + 15.0f : -85.0f;
     effectiveThreshold = 0.5f * threshold + meanDb;

@@ -172,6 +172,8 @@ private:
 
     std::vector<float> levelHistory;
     std::uint64_t historyWriteIndex = 0;
+    // The fast path's running total of levelHistory, summed afresh in order once per lap.
+    double historyTotal = 0.0;
 
     // The mix amount glides to each new value instead of stepping where a block starts; the
     // first value after prepare is taken at once.

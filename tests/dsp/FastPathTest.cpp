@@ -231,25 +231,29 @@ void ExpectFastPathCloseOnEveryTarget (const std::vector<Case>& cases, Render&& 
 }
 
 // Heavy gain reduction with fast attack, and the main compressor as both scenes set it (auto
-// threshold and a partial mix in the first), over three seconds: the envelope feeds back into
-// itself, so its error must not grow.
+// threshold and a partial mix in the first), over five seconds: the envelope feeds back into
+// itself, so its error must not grow. The auto threshold also runs in blocks of 32 samples, whose
+// level history (four seconds of blocks, 6000 of them) the fast path keeps a running total of,
+// past a whole lap of it.
 TEST (Compressor, FastAndExactPathsAgreeWithinMinus120dB)
 {
     struct Case
     {
         float threshold, ratio, attack, release, makeup, mix;
         bool autoThreshold;
+        int block = kBlock;
     };
     const std::vector<Case> cases { { -30.0f, 8.0f, 1.0f, 80.0f, 5.0f, 1.0f, false },
                                     { -20.0f, 4.734f, 5.0f, 200.0f, 8.0f, 0.75f, true },
+                                    { -20.0f, 4.734f, 5.0f, 200.0f, 8.0f, 0.75f, true, 32 },
                                     { -40.0f, 3.298f, 21.37f, 200.0f, 8.0f, 1.0f, false } };
 
-    auto input = MusicLike (300 * kBlock, 5);
+    auto input = MusicLike (480 * kBlock, 5);
     input.applyGain (4.0f);
     ExpectFastPathCloseOnEveryTarget (cases, [&] (const Case& test, bool exact) {
         Compressor compressor (true);
         compressor.SetExactMath (exact);
-        compressor.prepare ({ kSampleRate, kBlock, 2 });
+        compressor.prepare ({ kSampleRate, static_cast<juce::uint32> (test.block), 2 });
         compressor.SetEnabled (true);
         CompressorParameters parameters;
         parameters.threshold = test.threshold;
@@ -262,9 +266,10 @@ TEST (Compressor, FastAndExactPathsAgreeWithinMinus120dB)
 
         juce::AudioBuffer<float> out;
         out.makeCopyOf (input);
-        for (int start = 0; start < out.getNumSamples(); start += kBlock)
+        for (int start = 0; start < out.getNumSamples(); start += test.block)
         {
-            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), kBlock); // whole blocks
+            auto block = juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start),
+                                                                         static_cast<size_t> (test.block)); // whole blocks
             compressor.ApplyParameters (parameters);
             compressor.SetSideChain (block);
             compressor.process (juce::dsp::ProcessContextReplacing<float> (block));
