@@ -8,6 +8,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include <juce_core/juce_core.h>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/CrossoverKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -216,6 +218,13 @@ HWY_EXPORT (Process);
 
 void SetCutoffs (Split& split, float lowMidHz, float midHighHz, double sampleRate) noexcept
 {
+    if (juce::exactlyEqual (lowMidHz, split.lowMidHz) && juce::exactlyEqual (midHighHz, split.midHighHz)
+        && juce::exactlyEqual (sampleRate, split.sampleRate))
+        return;
+    split.lowMidHz = lowMidHz;
+    split.midHighHz = midHighHz;
+    split.sampleRate = sampleRate;
+
     // As juce::dsp::LinkwitzRileyFilter<float>::update.
     const float r2 = static_cast<float> (std::sqrt (2.0));
     const float cutoffs[2] { lowMidHz, midHighHz };

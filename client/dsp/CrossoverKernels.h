@@ -17,11 +17,15 @@ namespace CrossoverKernels
 struct Split
 {
     float g[4] {}, h[4] {}, r2[4] {};
+    // What g, h and r2 were worked out for (none yet: a sample rate of 0).
+    float lowMidHz = 0.0f, midHighHz = 0.0f;
+    double sampleRate = 0.0;
     // State of the first (s1, s2) and second (s3, s4) stage of each filter.
     alignas (16) float s1[4] {}, s2[4] {}, s3[4] {}, s4[4] {};
 };
 
-// The framework's coefficients for the two cutoffs (Hz) at sampleRate.
+// The framework's coefficients for the two cutoffs (Hz) at sampleRate; nothing to do when they are
+// those of the last call (two tangents per block, which weigh at small blocks).
 void SetCutoffs (Split& split, float lowMidHz, float midHighHz, double sampleRate) noexcept;
 void Reset (Split& split) noexcept;
 

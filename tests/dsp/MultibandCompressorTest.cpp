@@ -186,7 +186,8 @@ TEST (MultibandCompressor, ProcessDoesNotAllocate)
 }
 
 // The fast path's band split gives the framework crossovers' results bit for bit on every
-// instruction set: stereo and mono, blocks of 1 to 512 samples, and a cutoff change in between.
+// instruction set: stereo and mono, blocks of 1 to 512 samples, and each cutoff changing on its
+// own in between (the split works its coefficients out again only when one has changed).
 TEST (CrossoverKernels, SplitMatchesTheFrameworkFiltersBitForBit)
 {
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
@@ -210,7 +211,7 @@ TEST (CrossoverKernels, SplitMatchesTheFrameworkFiltersBitForBit)
             int start = 0;
             for (std::size_t b = 0; b < std::size (blockLengths); ++b)
             {
-                const float lowMid = b < 4 ? 150.53f : 220.0f, midHigh = b < 4 ? 500.0f : 1800.0f;
+                const float lowMid = b < 4 ? 150.53f : 220.0f, midHigh = b < 2 ? 500.0f : 1800.0f;
                 first.setCutoffFrequency (lowMid);
                 second.setCutoffFrequency (midHigh);
                 CrossoverKernels::SetCutoffs (split, lowMid, midHigh, kSampleRate);
