@@ -440,10 +440,20 @@ void Compressor::FollowEnvelopes (const EnvelopeRun* runs, std::size_t numRuns, 
     }
 }
 
+float Compressor::MakeupGainLinear() noexcept
+{
+    if (! juce::exactlyEqual (makeupGain, makeupGainFor))
+    {
+        makeupGainLinear = DecibelsToGain (makeupGain);
+        makeupGainFor = makeupGain;
+    }
+    return makeupGainLinear;
+}
+
 void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std::size_t numSamples) noexcept
 {
     auto* gain = gainBuffer.getWritePointer (0);
-    CompressorKernels::EnvelopeToGain (gain, gain, DecibelsToGain (makeupGain), numSamples);
+    CompressorKernels::EnvelopeToGain (gain, gain, MakeupGainLinear(), numSamples);
 
     const auto numChannels = std::min<std::size_t> (block.getNumChannels(), 2);
     if (numChannels > 0)
@@ -538,7 +548,7 @@ void Compressor::ProcessExact (const juce::dsp::ProcessContextReplacing<float>& 
 
         juce::FloatVectorOperations::add (mid, left, right, count);
         juce::FloatVectorOperations::subtract (side, left, right, count);
-        juce::FloatVectorOperations::multiply (gain, DecibelsToGain (makeupGain), count);
+        juce::FloatVectorOperations::multiply (gain, MakeupGainLinear(), count);
 
         const float w = stereoBalance;
         for (std::size_t c = 0; c < numChannels; ++c)

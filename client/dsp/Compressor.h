@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The gain computer's and the envelope's settings: all a band of the multiband compressor has.
@@ -149,6 +150,10 @@ private:
     float attack = 30.0f;
     float release = 1000.0f;
     float makeupGain = 5.0f;
+    // makeupGain as a gain, worked out again only when it changes (a power per block).
+    float makeupGainFor = std::numeric_limits<float>::quiet_NaN();
+    float makeupGainLinear = 1.0f;
+    float MakeupGainLinear() noexcept;
     float stereoBalance = 0.5f;
     float mixAmount = 1.0f;
     bool autoThreshold = false;

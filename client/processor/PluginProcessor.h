@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <limits>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,6 +90,9 @@ public:
         float timeConstant = 0.1f;
         double sampleRate = 48000.0;
         int firstSample = -1;
+        // The gain of the value it rests on, kept while it stays there (a power per block).
+        float restingDb = std::numeric_limits<float>::quiet_NaN();
+        float restingGain = 1.0f;
     };
 
     ParameterTree parameterTree;

@@ -308,6 +308,30 @@ TEST_F (CompressorFixture, MixFadeAtZeroIsBitTransparent)
     EXPECT_LT (compressor.GetGainReduction(), -20.0f) << "the envelope still runs behind the fade";
 }
 
+// The makeup gain is 10^(dB / 20) of whatever the setting is for each block, on both paths, as
+// it moves from block to block and back to a value it had before. A quiet tone far under the
+// threshold, the same on both sides, is not compressed, so the output is the input times the
+// makeup.
+TEST_F (CompressorFixture, MakeupGainFollowsItsSettingFromBlockToBlock)
+{
+    for (const bool exact : { false, true })
+    {
+        Compressor compressor (true);
+        compressor.SetExactMath (exact);
+        Prepare (compressor, 32);
+        compressor.SetEnabledAtOnce (true);
+        auto parameters = MakeParameters (0.0f, 4.0f);
+        for (const float makeupDb : { 5.0f, 5.0f, 0.0f, -3.5f, 12.0f, 5.0f })
+        {
+            parameters.makeupGain = makeupDb;
+            compressor.ApplyParameters (parameters);
+            ProcessBlock (compressor, 0.1f, 0.1f, 24);
+            EXPECT_NEAR (Peak (left, 24) / 0.1f, std::pow (10.0, makeupDb / 20.0), 1.0e-5)
+                << makeupDb << " dB, " << (exact ? "exact" : "fast") << " path";
+        }
+    }
+}
+
 // Turning the automatic threshold on rebuilds the level history from the first block, so the
 // threshold jumps to 0.5 threshold + level + 15 dB; after that it follows ~4 s of history.
 TEST_F (CompressorFixture, AutoThresholdJumpsOnRefillThenAverages)
