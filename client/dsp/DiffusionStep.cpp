@@ -50,6 +50,7 @@ template <size_t N>
 void DiffusionStep<N>::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = static_cast<float> (spec.sampleRate);
+    sizeStep = 1.0f / (kSizeGlideSeconds * sampleRate);
     const auto span = (maximumDelayMs - minimumDelayMs) / static_cast<float> (N);
 
     std::mt19937 generator (ReverbRandom::NextDiffusionSeed());
@@ -97,6 +98,32 @@ bool DiffusionStep<N>::InputSlots (std::size_t numSamples, std::array<float*, N>
 template <size_t N>
 void DiffusionStep<N>::Process (const float* const* inputs, float* const* outputs, std::size_t numChannels, std::size_t numSamples) noexcept
 {
+    // The steady state, as the general path below takes it, with nothing to check per line: the
+    // size rests where every line's read has arrived, so each line is read at its kept delay.
+    if constexpr (N == ReverbKernels::kMixChannels)
+        if (! exactMath && numChannels == N && numSamples > 0 && numSamples <= sizes.size() && juce::exactlyEqual (sizeCurrent, settledSize)
+            && juce::exactlyEqual (sizeCurrent + (sizeTarget - sizeCurrent) * sizeStep, sizeCurrent))
+        {
+            std::array<const float*, N> x;
+            for (size_t c = 0; c < N; ++c)
+            {
+                auto& line = lines[c];
+                if (inputs != nullptr)
+                    line.PushBlock (inputs[c], numSamples);
+                else
+                    line.CommitBlock (numSamples);
+                x[c] = line.FromBlockInPlace (numSamples, settledDelays[c]);
+                if (x[c] == nullptr)
+                {
+                    auto* out = delayed.getWritePointer (static_cast<int> (c));
+                    line.CopyFromBlock (numSamples, settledDelays[c], out);
+                    x[c] = out;
+                }
+            }
+            ReverbKernels::Mix (x.data(), outputs, mixingCoefficients.data(), numSamples, mixHasHadamardZeros);
+            return;
+        }
+
     numSamples = juce::jmin (numSamples, sizes.size());
     numChannels = juce::jmin (numChannels, N);
 
@@ -106,7 +133,7 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
     // The size glide, the same for every line. At rest (the step rounds back to the same value)
     // every further step is the same, and a size that rests from the first sample on is the size
     // of the whole block, with no need to write it out.
-    const auto step = 1.0f / (kSizeGlideSeconds * sampleRate);
+    const auto step = sizeStep;
     auto size = sizeCurrent;
     const bool sizeRests = juce::exactlyEqual (size + (sizeTarget - size) * step, size);
     for (size_t n = 0; n < numSamples && ! sizeRests; ++n)

@@ -71,6 +71,7 @@ private:
     float maximumDelayMs;
     float sizeTarget = 0.65f;
     float sizeCurrent = 0.65f;
+    float sizeStep = 1.0f / (kSizeGlideSeconds * 48000.0f); // one step of the size glide, per sample
     std::array<DelayRing, N> lines;
     juce::dsp::Matrix<float> mixingMatrix { N, N };
     std::array<float, N * N> mixingCoefficients {}; // the same, row after row, for the mix kernel
