@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include <juce_core/juce_core.h>
 
@@ -73,6 +74,37 @@ public:
         for (std::size_t n = 0; n < numSamples; ++n)
             out[n] = next (target, 0);
         return false;
+    }
+
+    // What a row that fill writes into still holds from an earlier block: `count` samples of
+    // `value` (count 0: nothing known).
+    struct HeldRow
+    {
+        float value = 0.0f;
+        std::size_t count = 0;
+    };
+
+    // fill into a row that nothing else writes, which may still hold the resting value of the
+    // block before: at rest on that same value, the row is left as it is (a row of the block
+    // filled again and again with one number, for each of a delay's many smoothers, costs more
+    // than the rest of their work).
+    bool fill (float target, float* out, std::size_t numSamples, HeldRow& held) noexcept
+    {
+        if (numSamples == 0)
+            return true;
+
+        const auto value = lastChannel != 0 ? blockStartValue : currentValue;
+        if (juce::exactlyEqual (value, target) && ! (juce::exactlyEqual (value, 0.0f) && std::signbit (value)) && held.count >= numSamples
+            && std::memcmp (&held.value, &value, sizeof (float)) == 0)
+        {
+            lastChannel = 0;
+            currentValue = value;
+            return true;
+        }
+
+        const bool rests = fill (target, out, numSamples);
+        held = rests ? HeldRow { out[0], numSamples } : HeldRow {};
+        return rests;
     }
 
     // Called once after the block: the current value becomes the next block's start value.

@@ -61,6 +61,7 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& ring : lines)
         ring.Prepare (lineCapacity, static_cast<int> (spec.maximumBlockSize));
     trajectories.setSize (kFirstTapRow + kRowsPerTap * static_cast<int> (kMaxTaps), static_cast<int> (spec.maximumBlockSize), false, true);
+    heldRows.fill ({});
     work.setSize (kWorkRows, static_cast<int> (spec.maximumBlockSize), false, true);
     fastHighPass.ClearHistory();
     fastLowPass.ClearHistory();
@@ -167,11 +168,11 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     const bool holding = flushPosition >= 0 && flushPosition < flushFadeSamples;
     const auto toward = [holding] (const BlockSmoother& smoother, float target) { return holding ? StartOf (smoother) : target; };
 
-    plan.lengthConstant = lengthSmoother.fill (toward (lengthSmoother, LengthFraction()), length, steps);
-    plan.barConstant = barSmoother.fill (toward (barSmoother, plan.barLength), bar, steps);
-    modulationSmoother.fill (settings.modulationDepth, depth, steps);
-    plan.saturationConstant = saturationSmoother.fill (settings.tone * enableTarget, saturation, steps);
-    enableFade.fill (enableTarget, enable, steps);
+    plan.lengthConstant = lengthSmoother.fill (toward (lengthSmoother, LengthFraction()), length, steps, heldRows[kLengthRow]);
+    plan.barConstant = barSmoother.fill (toward (barSmoother, plan.barLength), bar, steps, heldRows[kBarRow]);
+    modulationSmoother.fill (settings.modulationDepth, depth, steps, heldRows[kDepthRow]);
+    plan.saturationConstant = saturationSmoother.fill (settings.tone * enableTarget, saturation, steps, heldRows[kSaturationRow]);
+    enableFade.fill (enableTarget, enable, steps, heldRows[kEnableRow]);
     plan.length = length;
     plan.bar = bar;
     plan.depth = depth;
@@ -182,12 +183,15 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     {
         auto& tap = *plan.taps[t];
         const auto row = kFirstTapRow + kRowsPerTap * static_cast<int> (t);
-        tap.levelSmoother.fill (toward (tap.levelSmoother, tap.parameters.level), trajectories.getWritePointer (row), steps);
+        const auto held = static_cast<std::size_t> (row);
+        tap.levelSmoother.fill (toward (tap.levelSmoother, tap.parameters.level), trajectories.getWritePointer (row), steps,
+                                heldRows[held]);
         plan.timeConstant[t] = tap.timeSmoother.fill (toward (tap.timeSmoother, tap.parameters.time),
-                                                      trajectories.getWritePointer (row + 1), steps);
-        tap.fadeSmoother.fill (toward (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f), trajectories.getWritePointer (row + 2), steps);
+                                                      trajectories.getWritePointer (row + 1), steps, heldRows[held + 1]);
+        tap.fadeSmoother.fill (toward (tap.fadeSmoother, tap.removing ? 0.0f : 1.0f), trajectories.getWritePointer (row + 2), steps,
+                               heldRows[held + 2]);
         plan.panConstant[t] = tap.panSmoother.fill (toward (tap.panSmoother, tap.parameters.pan), trajectories.getWritePointer (row + 3),
-                                                    steps);
+                                                    steps, heldRows[held + 3]);
         plan.levels[t] = trajectories.getReadPointer (row);
         plan.times[t] = trajectories.getReadPointer (row + 1);
         plan.fades[t] = trajectories.getReadPointer (row + 2);
@@ -197,7 +201,7 @@ Delay::BlockPlan Delay::PlanBlock (const juce::dsp::AudioBlock<float>& block) no
     auto* feedbackGains = trajectories.getWritePointer (kFeedbackRow);
     if (std::exchange (takeFeedbackAtOnce, false))
         feedbackGlide.jumpTo (settings.feedback);
-    plan.feedbackConstant = feedbackGlide.fill (settings.feedback, feedbackGains, steps);
+    plan.feedbackConstant = feedbackGlide.fill (settings.feedback, feedbackGains, steps, heldRows[kFeedbackRow]);
     plan.feedbackGains = feedbackGains;
 
     // A faded clear: the taps fade out, the line is cleared before sample clearAt (of every

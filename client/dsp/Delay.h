@@ -248,6 +248,8 @@ private:
     static constexpr int kLengthRow = 0, kBarRow = 1, kDepthRow = 2, kSaturationRow = 3, kEnableRow = 4, kFeedbackRow = 5, kTapGainRow = 6,
                          kInputGainRow = 7, kFirstTapRow = 8, kRowsPerTap = 4;
     juce::AudioBuffer<float> trajectories;
+    // What each row still holds of its smoother's resting value (see BlockSmoother::fill).
+    std::array<BlockSmoother::HeldRow, kFirstTapRow + kRowsPerTap * kMaxTaps> heldRows {};
 
     // The fast path's feedback filters (the two banks' coefficients, their own history) and its
     // work rows: total and modulated delay, each tap's delay, per channel the tap sum and the

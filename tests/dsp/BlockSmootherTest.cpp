@@ -122,3 +122,37 @@ TEST (BlockSmoother, FillStepsLikeNextAndSaysWhenTheBlockIsConstant)
         }
     }
 }
+
+// A row filled through a HeldRow holds, after every block, what a plain fill writes, whatever
+// the row held before: rests that skip the write, blocks that grow past what the row holds, and a
+// glide away and back to the value it rested on.
+TEST (BlockSmoother, AHeldRowHoldsWhatAPlainFillWrites)
+{
+    BlockSmoother held (0.0002f), plain (0.0002f); // about ten samples: a glide ends within 400
+    for (auto* smoother : { &held, &plain })
+    {
+        smoother->sampleRate = 48000.0;
+        smoother->jumpTo (0.5f);
+    }
+    BlockSmoother::HeldRow memory;
+    std::vector<float> row (512, 0.0f), expected (512, 0.0f);
+
+    struct Step
+    {
+        float target;
+        std::size_t samples;
+    };
+    const Step steps[] { { 0.5f, 16 }, { 0.5f, 32 }, { 0.5f, 32 }, { 0.9f, 4 }, { 0.5f, 400 },
+                         { 0.5f, 32 }, { 0.5f, 64 }, { 0.5f, 64 }, { 0.5f, 8 } };
+    for (std::size_t i = 0; i < std::size (steps); ++i)
+    {
+        const auto [target, samples] = steps[i];
+        const bool restsHeld = held.fill (target, row.data(), samples, memory);
+        const bool restsPlain = plain.fill (target, expected.data(), samples);
+        held.commit();
+        plain.commit();
+        EXPECT_EQ (restsHeld, restsPlain) << "step " << i;
+        EXPECT_EQ (std::memcmp (row.data(), expected.data(), samples * sizeof (float)), 0) << "step " << i;
+    }
+    EXPECT_TRUE (plain.fill (0.5f, expected.data(), 8)) << "the glide back should have come to rest";
+}
