@@ -61,9 +61,7 @@ public:
         auto value = lastChannel != 0 ? blockStartValue : currentValue;
         lastChannel = 0;
 
-        // At rest on the target every step returns the value itself, except from -0, whose first
-        // step gives +0.
-        if (juce::exactlyEqual (value, target) && ! (juce::exactlyEqual (value, 0.0f) && std::signbit (value)))
+        if (RestsOn (value, target))
         {
             std::fill (out, out + numSamples, value);
             currentValue = value;
@@ -94,8 +92,7 @@ public:
             return true;
 
         const auto value = lastChannel != 0 ? blockStartValue : currentValue;
-        if (juce::exactlyEqual (value, target) && ! (juce::exactlyEqual (value, 0.0f) && std::signbit (value)) && held.count >= numSamples
-            && std::memcmp (&held.value, &value, sizeof (float)) == 0)
+        if (RestsOn (value, target) && held.count >= numSamples && std::memcmp (&held.value, &value, sizeof (float)) == 0)
         {
             lastChannel = 0;
             currentValue = value;
@@ -105,6 +102,13 @@ public:
         const bool rests = fill (target, out, numSamples);
         held = rests ? HeldRow { out[0], numSamples } : HeldRow {};
         return rests;
+    }
+
+    // At rest on the target every step returns the value itself, except from -0, whose first step
+    // gives +0.
+    static bool RestsOn (float value, float target) noexcept
+    {
+        return juce::exactlyEqual (value, target) && ! (juce::exactlyEqual (value, 0.0f) && std::signbit (value));
     }
 
     // Called once after the block: the current value becomes the next block's start value.

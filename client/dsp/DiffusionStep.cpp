@@ -96,6 +96,25 @@ bool DiffusionStep<N>::InputSlots (std::size_t numSamples, std::array<float*, N>
 }
 
 template <size_t N>
+inline void DiffusionStep<N>::Push (size_t c, const float* const* inputs, std::size_t numSamples) noexcept
+{
+    if (inputs != nullptr)
+        lines[c].PushBlock (inputs[c], numSamples);
+    else
+        lines[c].CommitBlock (numSamples);
+}
+
+template <size_t N>
+inline const float* DiffusionStep<N>::ReadWhole (size_t c, std::size_t numSamples, int k) noexcept
+{
+    if (const auto* inPlace = lines[c].FromBlockInPlace (numSamples, k))
+        return inPlace;
+    auto* out = delayed.getWritePointer (static_cast<int> (c));
+    lines[c].CopyFromBlock (numSamples, k, out);
+    return out;
+}
+
+template <size_t N>
 void DiffusionStep<N>::Process (const float* const* inputs, float* const* outputs, std::size_t numChannels, std::size_t numSamples) noexcept
 {
     // The steady state, as the general path below takes it, with nothing to check per line: the
@@ -107,18 +126,8 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
             std::array<const float*, N> x;
             for (size_t c = 0; c < N; ++c)
             {
-                auto& line = lines[c];
-                if (inputs != nullptr)
-                    line.PushBlock (inputs[c], numSamples);
-                else
-                    line.CommitBlock (numSamples);
-                x[c] = line.FromBlockInPlace (numSamples, settledDelays[c]);
-                if (x[c] == nullptr)
-                {
-                    auto* out = delayed.getWritePointer (static_cast<int> (c));
-                    line.CopyFromBlock (numSamples, settledDelays[c], out);
-                    x[c] = out;
-                }
+                Push (c, inputs, numSamples);
+                x[c] = ReadWhole (c, numSamples, settledDelays[c]);
             }
             ReverbKernels::Mix (x.data(), outputs, mixingCoefficients.data(), numSamples, mixHasHadamardZeros);
             return;
@@ -167,23 +176,11 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
     for (size_t c = 0; c < numChannels; ++c)
     {
         auto& line = lines[c];
-        if (inputs != nullptr)
-            line.PushBlock (inputs[c], numSamples);
-        else
-            line.CommitBlock (numSamples);
-
-        // The block read at one whole delay k: in place in the ring, or copied where it wraps.
-        const auto readWhole = [&] (int k) -> const float* {
-            if (const auto* inPlace = line.FromBlockInPlace (numSamples, k))
-                return inPlace;
-            auto* out = delayed.getWritePointer (static_cast<int> (c));
-            line.CopyFromBlock (numSamples, k, out);
-            return out;
-        };
+        Push (c, inputs, numSamples);
 
         if (settled)
         {
-            x[c] = readWhole (settledDelays[c]);
+            x[c] = ReadWhole (c, numSamples, settledDelays[c]);
             continue;
         }
 
@@ -192,7 +189,7 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
         if ((sizeRests || first == WholeDelay (line, sizes[numSamples - 1])) && juce::exactlyEqual (position, static_cast<double> (first)))
         {
             settledDelays[c] = first;
-            x[c] = readWhole (first);
+            x[c] = ReadWhole (c, numSamples, first);
         }
         else
         {

@@ -66,6 +66,12 @@ public:
     void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
 
 private:
+    // The block enters line c: from inputs, or already written there through InputSlots.
+    void Push (size_t c, const float* const* inputs, std::size_t numSamples) noexcept;
+    // After the push, line c's block read at one whole delay k: in place in the ring, or copied
+    // into `delayed` where it wraps.
+    const float* ReadWhole (size_t c, std::size_t numSamples, int k) noexcept;
+
     float sampleRate = 48000.0f;
     float minimumDelayMs = 0.0f;
     float maximumDelayMs;

@@ -62,9 +62,10 @@ HWY_INLINE void MixVector (D d, const float* const (&x)[kMixChannels], float* co
 }
 
 // The body is forced inline: as large as the mix is, the compiler otherwise calls it once per
-// vector.
+// vector. The channel pointers are copied apart from the arrays the stores might alias, so they
+// stay in registers instead of being loaded again for every vector.
 template <bool kPattern>
-void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChannels], const float* m, std::size_t numSamples)
+void MixWith (const float* const* x, float* const* y, const float* m, std::size_t numSamples)
 {
     const float* const xs[kMixChannels] { x[0], x[1], x[2], x[3], x[4], x[5] };
     float* const ys[kMixChannels] { y[0], y[1], y[2], y[3], y[4], y[5] };
@@ -79,13 +80,10 @@ void MixWith (const float* const (&x)[kMixChannels], float* const (&y)[kMixChann
 // compiled (no test of a coefficient in the loop).
 void Mix (const float* const* x, float* const* y, const float* m, std::size_t numSamples, bool hadamardZeros)
 {
-    // The channel pointers, held apart from the arrays the stores might alias.
-    const float* const inputs[kMixChannels] { x[0], x[1], x[2], x[3], x[4], x[5] };
-    float* const outputs[kMixChannels] { y[0], y[1], y[2], y[3], y[4], y[5] };
     if (hadamardZeros)
-        MixWith<true> (inputs, outputs, m, numSamples);
+        MixWith<true> (x, y, m, numSamples);
     else
-        MixWith<false> (inputs, outputs, m, numSamples);
+        MixWith<false> (x, y, m, numSamples);
 }
 
 // One second-order section on a vector of lines: y = b0 x + b1 x1 + b2 x2 - a2 y2 - a1 y1. The
