@@ -319,7 +319,6 @@ void BiquadFilter::AdoptAllPassGlide (float glidedFrequency, double target, doub
     // ComputeAllPass (target, q), its arithmetic put off to the first read.
     computedFrom = BiquadParameters::AllPassParameters { target, q };
     computedFrequency = frequency;
-    pendingQ = q;
     allPassPending = true;
 }
 
@@ -327,8 +326,9 @@ void BiquadFilter::ComputePendingAllPass() const noexcept
 {
     // ComputeAllPass's arithmetic, from what AdoptAllPassGlide recorded.
     const bool fast = ! exactMath;
+    const auto q = std::get<BiquadParameters::AllPassParameters> (computedFrom).q;
     const auto [c, s] = CornerAngleOf (frequency, sampleRate, fast);
-    const double alpha = s / (2.0 * std::max (pendingQ, 1.0e-3));
+    const double alpha = s / (2.0 * std::max (q, 1.0e-3));
     cookbook = AllPass (c, alpha);
     StoreRatios (fast);
 }
@@ -349,7 +349,6 @@ void BiquadFilter::CopyResponseFrom (const BiquadFilter& other) noexcept
 {
     ResponseFields (*this) = ResponseFields (other);
     computedFrom = other.computedFrom;
-    pendingQ = other.pendingQ;
 }
 
 bool BiquadFilter::IsSettledAt (const BiquadParameters::Variant& parameters) const noexcept

@@ -275,10 +275,9 @@ private:
     // The ratios b0/a0, b1/a0, b2/a0, a1/a0, a2/a0 the difference equation uses, divided once per
     // coefficient computation instead of once per sample (same values, same bits).
     mutable double ratioB0 = 1.0, ratioB1 = 0.0, ratioB2 = 0.0, ratioA1 = 0.0, ratioA2 = 0.0;
-    // Set by AdoptAllPassGlide until the all-pass coefficients at the frequency, with pendingQ,
-    // are worked out; any computation of coefficients clears it.
+    // Set by AdoptAllPassGlide until the all-pass coefficients at the frequency, with
+    // computedFrom's q, are worked out; any computation of coefficients clears it.
     mutable bool allPassPending = false;
-    double pendingQ = 0.0;
 
     std::vector<double> inputHistory; // three per channel
     std::vector<double> outputHistory;
