@@ -25,26 +25,44 @@ struct EditorAccess : ::testing::Test
         return *handler;
     }
 
+    // A key goes to the component with keyboard focus. The window keeps that only while it holds
+    // the display's input focus, which the windows of other tests on the same display take too,
+    // and when the window has the display's focus back, its component's focus returns with a later
+    // message. So before the key, take back both: the display's focus and the component's.
     void Key (const juce::KeyPress& key)
     {
-        // A key moves the focus only while the window has the display's input focus, which the
-        // windows of other tests on the same display take too: take it back first.
+        FollowFocus();
         auto* peer = editor->getPeer();
-        for (int attempt = 0; attempt < 300 && ! peer->isFocused(); ++attempt)
+        const auto ready = [&] { return peer->isFocused() && (keyTarget == nullptr || keyTarget->hasKeyboardFocus (false)); };
+        for (int attempt = 0; attempt < 300 && ! ready(); ++attempt)
         {
-            peer->grabFocus();
-            DeliverPendingMessages();
             if (! peer->isFocused())
+                peer->grabFocus();
+            DeliverPendingMessages();
+            if (keyTarget != nullptr && peer->isFocused() && ! keyTarget->hasKeyboardFocus (false))
+                keyTarget->grabKeyboardFocus();
+            DeliverPendingMessages();
+            if (! ready())
                 juce::Thread::sleep (10);
         }
         peer->handleKeyPress (key);
         DeliverPendingMessages(); // buttons click asynchronously
+        FollowFocus();
+    }
+
+    // The component the next key is for: the one in this window that has the focus now, or the
+    // one that had it last when the focus is elsewhere.
+    void FollowFocus()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && (focused == editor || editor->isParentOf (focused)))
+            keyTarget = focused;
     }
 
     // Keyboard focus for c. A component only takes it while its window has the display's input
     // focus, and the windows of other tests running at the same time on the same display take
     // that too: ask again until c has it.
-    static void Focus (juce::Component& c)
+    void Focus (juce::Component& c)
     {
         for (int attempt = 0; attempt < 300 && ! c.hasKeyboardFocus (false); ++attempt)
         {
@@ -56,6 +74,7 @@ struct EditorAccess : ::testing::Test
                 juce::Thread::sleep (10);
         }
         ASSERT_TRUE (c.hasKeyboardFocus (false)) << "no keyboard focus for " << c.getTitle();
+        keyTarget = &c;
     }
 
     juce::Slider& Dial (int i) { return editor->GetDials().GetDial (i); }
@@ -63,6 +82,7 @@ struct EditorAccess : ::testing::Test
 
     EditorHarness harness;
     AudioPluginAudioProcessorEditor* editor = nullptr;
+    juce::Component* keyTarget = nullptr;
 };
 } // namespace
 
@@ -201,7 +221,7 @@ TEST_F (EditorAccess, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack)
             expected.push_back (c);
     ASSERT_EQ (expected.size(), 9u + 17u + 2u); // the dials, the buttons, the scene and the tooltip switch
 
-    editor->grabKeyboardFocus();
+    Focus (*editor);
     std::vector<juce::Component*> visited;
     for (size_t i = 0; i < expected.size(); ++i)
     {
