@@ -156,18 +156,14 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
         sizes[n] = sizeCurrent;
     }
 
-    // At rest for the whole block, the fast path reads one set of coefficients for every frame.
+    // The frames from n on take the settled coefficients. At rest for the whole block, the fast
+    // path reads one set for every frame, the first, and only that one is written.
     constantCoefficients = n == 0 && ! exactMath;
-    const auto restFrom = constantCoefficients ? numSamples - 1 : n;
-    for (std::size_t k = std::min (n, restFrom); k < numSamples; ++k)
+    const auto restEnd = constantCoefficients ? 1 : numSamples;
+    for (std::size_t k = n; k < restEnd; ++k)
     {
         lowPassCoefficients[k] = lowPass.GetCoefficients();
         highPassCoefficients[k] = highPass.GetCoefficients();
-    }
-    if (constantCoefficients)
-    {
-        lowPassCoefficients[0] = lowPass.GetCoefficients();
-        highPassCoefficients[0] = highPass.GetCoefficients();
     }
     std::fill (depths + n, depths + numSamples, modulationDepthCurrent);
     std::fill (sizes + n, sizes + numSamples, sizeCurrent);
