@@ -72,3 +72,13 @@ function(lunavere_bundle_path format out_var)
         set(${out_var} "$<TARGET_FILE_DIR:Lunavere_LV2>" PARENT_SCOPE)
     endif()
 endfunction()
+
+# The audio code clears small arrays on the stack in every block (std::array<...> x {}). GCC
+# clears those with `rep stos`, whose start-up takes dozens of cycles on current x86 processors,
+# where a plain vector loop takes a few: 1.5 to 2 % of a 32-sample block. Clears only; the same
+# for copies measured no better.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    file(GLOB LUNAVERE_DSP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/client/dsp/*.cpp)
+    set_source_files_properties(${LUNAVERE_DSP_SOURCES} PROPERTIES
+        COMPILE_OPTIONS "-mmemset-strategy=vector_loop:4096:noalign,libcall:-1:noalign")
+endif()
