@@ -46,9 +46,14 @@ struct EditorAccess : ::testing::Test
                 juce::Thread::sleep (10);
         }
         peer->handleKeyPress (key);
+        FollowFocus();            // where the key moved the focus, before a message can take it away
         DeliverPendingMessages(); // buttons click asynchronously
         FollowFocus();
     }
+
+    // The control in this window that has the keyboard focus, or had it last when the window lost
+    // the focus since: where the last key left it, and where the next one goes.
+    juce::Component* FocusedControl() const noexcept { return keyTarget; }
 
     // The component the next key is for: the one in this window that has the focus now, or the
     // one that had it last when the focus is elsewhere.
@@ -226,16 +231,16 @@ TEST_F (EditorAccess, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack)
     for (size_t i = 0; i < expected.size(); ++i)
     {
         Key (juce::KeyPress (juce::KeyPress::tabKey));
-        visited.push_back (juce::Component::getCurrentlyFocusedComponent());
+        visited.push_back (FocusedControl());
     }
     EXPECT_EQ (visited, expected);
     Key (juce::KeyPress (juce::KeyPress::tabKey)); // round again
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected.front());
+    EXPECT_EQ (FocusedControl(), expected.front());
 
     Key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected.back());
+    EXPECT_EQ (FocusedControl(), expected.back());
     Key (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected[expected.size() - 2]);
+    EXPECT_EQ (FocusedControl(), expected[expected.size() - 2]);
 }
 
 TEST_F (EditorAccess, KeysMoveDialsPressButtonsAndOpenTheSceneMenu)
