@@ -272,30 +272,19 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
         FilterAndMixExactly (start, length);
 
     // e: input plus feedback enters the lines and is the output.
-    // A line with a channel in the block is summed in place there and pushed from there; the
-    // others are written straight into their rings where the run lies there in one piece, else
-    // through the delay buffer (their delays are used up).
+    // A line with a channel in the block is summed in place there; the others go through the
+    // delay buffer (their delays are used up).
     std::array<const float*, N> inputs {};
     std::array<float*, N> values {};
-    std::array<bool, N> inRing {};
     for (std::size_t j = 0; j < N; ++j)
     {
         inputs[j] = j < numChannels ? block.getChannelPointer (j) + start : nullptr;
-        if (j < numChannels)
-            values[j] = block.getChannelPointer (j) + start;
-        else if ((values[j] = lines[j].NextBlockInPlace (length)) != nullptr)
-            inRing[j] = true;
-        else
-            values[j] = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start));
+        values[j] = j < numChannels ? block.getChannelPointer (j) + start
+                                    : delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start));
     }
     ReverbKernels::AddFrames (mixed.data(), kStride, N, length, inputs.data(), values.data());
     for (std::size_t j = 0; j < N; ++j)
-    {
-        if (inRing[j])
-            lines[j].CommitBlock (length);
-        else
-            lines[j].PushBlock (values[j], length);
-    }
+        lines[j].PushBlock (values[j], length);
 }
 
 template <std::size_t N>
