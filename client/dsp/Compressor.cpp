@@ -442,12 +442,7 @@ void Compressor::FollowEnvelopes (const EnvelopeRun* runs, std::size_t numRuns, 
 
 float Compressor::MakeupGainLinear() noexcept
 {
-    if (! juce::exactlyEqual (makeupGain, makeupGainFor))
-    {
-        makeupGainLinear = DecibelsToGain (makeupGain);
-        makeupGainFor = makeupGain;
-    }
-    return makeupGainLinear;
+    return makeupGainMemo.Of (makeupGain, DecibelsToGain);
 }
 
 void Compressor::FinishFastBlock (const juce::dsp::AudioBlock<float>& block, std::size_t numSamples) noexcept

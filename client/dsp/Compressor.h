@@ -3,13 +3,13 @@
 #include "BlockSmoother.h"
 #include "Bypassable.h"
 #include "FastMath.h"
+#include "FloatMemo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 // The gain computer's and the envelope's settings: all a band of the multiband compressor has.
@@ -151,8 +151,7 @@ private:
     float release = 1000.0f;
     float makeupGain = 5.0f;
     // makeupGain as a gain, worked out again only when it changes (a power per block).
-    float makeupGainFor = std::numeric_limits<float>::quiet_NaN();
-    float makeupGainLinear = 1.0f;
+    FloatMemo<float> makeupGainMemo;
     float MakeupGainLinear() noexcept;
     float stereoBalance = 0.5f;
     float mixAmount = 1.0f;

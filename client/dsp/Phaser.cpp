@@ -437,9 +437,7 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
         if (curveInGlide)
         {
             curveBase = lfos[0]->curveBase;
-            if (! juce::exactlyEqual (curveBase, log2Of.value))
-                log2Of = { curveBase, std::log2 (static_cast<double> (curveBase)) };
-            log2CurveBase = log2Of.log2;
+            log2CurveBase = log2Of.Of (curveBase, [] (float base) { return std::log2 (static_cast<double> (base)); });
             // The first chunk's curve; the glides curve each next one.
             for (std::size_t i = 0; i < numActive; ++i)
                 SweepKernels::ExponentialCurve (sweeps[i], sweeps[i], std::min (kChunk, numSamples), log2CurveBase, curveBase);

@@ -3,6 +3,7 @@
 #include "BiquadFilter.h"
 #include "BlockSmoother.h"
 #include "Bypassable.h"
+#include "FloatMemo.h"
 #include "LFO.h"
 #include "SmallVector.h"
 
@@ -150,13 +151,8 @@ private:
     };
     LfoLayout lfoLayout;
 
-    // The sweeps' curve base and its base-2 logarithm, kept from block to block.
-    struct Log2Of
-    {
-        float value = 0.0f;
-        double log2 = 0.0;
-    };
-    Log2Of log2Of;
+    // The base-2 logarithm of the sweeps' curve base, kept from block to block.
+    FloatMemo<double> log2Of;
     std::vector<float> lastWet;
 
     std::array<Notch, kMaxNotches> notches;

@@ -410,12 +410,7 @@ void AudioPluginAudioProcessor::ApplyTrim (juce::dsp::AudioBlock<float> block) n
         {
             // At rest (on the target, or where a step rounds back to the same value): every further
             // step of the block gives this value again, so the rest of the block is one gain.
-            if (! juce::exactlyEqual (next, smoother.restingDb))
-            {
-                smoother.restingGain = gainOf (next);
-                smoother.restingDb = next;
-            }
-            const auto gain = smoother.restingGain;
+            const auto gain = smoother.restingGain.Of (next, gainOf);
             for (size_t ch = 0; ch < numChannels; ++ch)
                 juce::FloatVectorOperations::multiply (block.getChannelPointer (ch) + i, gain, static_cast<int> (numSamples - i));
             return;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <atomic>
-#include <limits>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/NotificationQueue.h"
 #include "dsp/AudioGraph.h"
+#include "dsp/FloatMemo.h"
 #include "editor/LookAndFeel.h"
 #include "editor/VectorscopeController.h"
 #include "parameters/ParameterTree.h"
@@ -91,8 +91,7 @@ public:
         double sampleRate = 48000.0;
         int firstSample = -1;
         // The gain of the value it rests on, kept while it stays there (a power per block).
-        float restingDb = std::numeric_limits<float>::quiet_NaN();
-        float restingGain = 1.0f;
+        FloatMemo<float> restingGain;
     };
 
     ParameterTree parameterTree;
