@@ -173,14 +173,20 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     constantGain = feedbackGainGlide.fill (feedbackGain, feedbackGains.data(), numSamples);
 
     // Every line's modulated, sized delay; the run check below needs only the shortest.
-    int shortestWholeDelay = std::numeric_limits<int>::max();
+    std::array<const float*, N> lfoRows {};
+    std::array<float*, N> delayRows {};
+    std::array<int, N> lengths {};
+    std::array<float, N> shortest {};
     for (std::size_t j = 0; j < N; ++j)
     {
-        const auto* lfo = modulationBuffer.getReadPointer (static_cast<int> (j));
-        auto* delays = delayBuffer.getWritePointer (static_cast<int> (j));
-        const auto shortest = ReverbKernels::LineDelays (sizes, depths, lfo, lines[j].GetLength(), delays, numSamples);
-        shortestWholeDelay = std::min (shortestWholeDelay, lines[j].WholeDelay (shortest));
+        lfoRows[j] = modulation[j];
+        delayRows[j] = delayBuffer.getWritePointer (static_cast<int> (j));
+        lengths[j] = lines[j].GetLength();
     }
+    ReverbKernels::LineDelays (sizes, depths, lfoRows.data(), lengths.data(), delayRows.data(), shortest.data(), N, numSamples);
+    int shortestWholeDelay = std::numeric_limits<int>::max();
+    for (std::size_t j = 0; j < N; ++j)
+        shortestWholeDelay = std::min (shortestWholeDelay, lines[j].WholeDelay (shortest[j]));
 
     // 3. Runs of samples whose reads only reach samples written before the run: the whole block
     // when every delay is longer than it (the normal case), else runs found sample by sample.
@@ -245,13 +251,14 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
     // c: read every line at its modulated, sized delay (the fast path line by line over its
     // delays, which are used up, then turned into frames).
     std::array<const float*, N> reads {};
+    std::array<ReverbKernels::LineRead, N> lineReads {};
     for (std::size_t j = 0; j < N; ++j)
     {
         auto* delays = delayBuffer.getWritePointer (static_cast<int> (j), static_cast<int> (start));
         const auto& line = lines[j];
         if (! exactMath)
         {
-            ReverbKernels::ReadLinear (line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays, length, delays, 1);
+            lineReads[j] = { line.Data(), line.Mask(), line.Pushes(), line.GetLength(), delays };
             reads[j] = delays;
             continue;
         }
@@ -260,6 +267,7 @@ void FDN<N>::ProcessRun (const juce::dsp::AudioBlock<float>& block, std::size_t 
     }
     if (! exactMath)
     {
+        ReverbKernels::ReadLines (lineReads.data(), N, length);
         ReverbKernels::ToFrames (reads.data(), N, length, frames.data(), kStride);
         static_assert (sizeof (BiquadFilter::Coefficients) == 5 * sizeof (double));
         const auto first = constantCoefficients ? 0 : start;

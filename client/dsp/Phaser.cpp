@@ -439,8 +439,7 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
             curveBase = lfos[0]->curveBase;
             log2CurveBase = log2Of.Of (curveBase, [] (float base) { return std::log2 (static_cast<double> (base)); });
             // The first chunk's curve; the glides curve each next one.
-            for (std::size_t i = 0; i < numActive; ++i)
-                SweepKernels::ExponentialCurve (sweeps[i], sweeps[i], std::min (kChunk, numSamples), log2CurveBase, curveBase);
+            SweepKernels::ExponentialCurves (sweeps.data(), numActive, std::min (kChunk, numSamples), log2CurveBase, curveBase);
         }
 
         for (std::size_t i = 0; i < numActive; ++i)
@@ -549,9 +548,8 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
         if (resting)
             continue;
 
-        for (std::size_t i = 0; i < numActive; ++i)
-            SweepKernels::AllPassRatios (glidedFrequencies.data() + i * chunkRoom, length, sampleRate, q, ratiosB0.data() + i * chunkRoom,
-                                         ratiosB1.data() + i * chunkRoom, ratiosB2.data() + i * chunkRoom);
+        SweepKernels::AllPassRatios (glidedFrequencies.data(), numActive, chunkRoom, length, sampleRate, q, ratiosB0.data(),
+                                     ratiosB1.data(), ratiosB2.data());
 
         SweepKernels::NotchChainRun run;
         run.samples = samples.data();

@@ -190,10 +190,14 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
         NetworkRunOf<16> (frames, mixed, stride, length, lowPass, highPass, coefficientStep, state, gains, gainStep, matrix);
 }
 
-void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
-                 float* out, std::size_t outStride)
+// One line of ReadLines.
+HWY_INLINE void ReadLine (const LineRead& line, std::size_t numSamples)
 {
-    const auto base = static_cast<std::int32_t> (write & mask);
+    const auto* memory = line.memory;
+    const auto mask = line.mask;
+    const auto length = line.length;
+    auto* delays = line.delays;
+    const auto base = static_cast<std::int32_t> (line.write & mask);
     ForEachVector (hn::ScalableTag<float>(), numSamples, [&] (auto d, std::size_t n) {
         const hn::RebindToSigned<decltype (d)> di;
         const auto clamped = hn::Min (hn::Max (hn::LoadU (d, delays + n), hn::Zero (d)), hn::Set (d, static_cast<float> (length - 2)));
@@ -217,13 +221,14 @@ void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int l
             first = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, back), maskLanes));
             second = hn::GatherIndex (d, memory, hn::And (hn::Sub (position, hn::Add (whole, hn::Set (di, 1))), maskLanes));
         }
-        const auto value = hn::MulAdd (fraction, hn::Sub (second, first), first);
-        if (outStride == 1)
-            hn::StoreU (value, d, out + n);
-        else
-            hn::ScatterIndex (value, d, out + n * outStride,
-                              hn::Mul (hn::Iota (di, 0), hn::Set (di, static_cast<std::int32_t> (outStride))));
+        hn::StoreU (hn::MulAdd (fraction, hn::Sub (second, first), first), d, delays + n);
     });
+}
+
+void ReadLines (const LineRead* lines, std::size_t count, std::size_t numSamples)
+{
+    for (std::size_t j = 0; j < count; ++j)
+        ReadLine (lines[j], numSamples);
 }
 #if HWY_TARGET != HWY_SCALAR
 // Four vectors of four turned around: lane k of vector r becomes lane r of vector k.
@@ -298,23 +303,29 @@ void ToFrames (const float* const* x, std::size_t lines, std::size_t length, flo
             frames[k * stride + j] = x[j][k];
 }
 
-float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples)
+void LineDelays (const float* sizes, const float* depths, const float* const* lfos, const int* lengths, float* const* delays,
+                 float* shortestOfLine, std::size_t count, std::size_t numSamples)
 {
-    const auto t = static_cast<float> (length);
     const hn::ScalableTag<float> d;
-    auto shortest = hn::Set (d, std::numeric_limits<float>::max());
-    auto shortestOne = std::numeric_limits<float>::max();
-    ForEachVector (d, numSamples, [&] (auto dn, std::size_t n) {
-        const auto swept = hn::Mul (hn::Mul (hn::Set (dn, 300.0f), hn::LoadU (dn, depths + n)), hn::LoadU (dn, lfo + n));
-        const auto raw = hn::Mul (hn::LoadU (dn, sizes + n), hn::Add (hn::Set (dn, t - 302.0f), swept));
-        const auto delay = hn::Min (hn::Max (raw, hn::Zero (dn)), hn::Set (dn, t - 2.0f));
-        hn::StoreU (delay, dn, delays + n);
-        if constexpr (hn::MaxLanes (dn) == 1)
-            shortestOne = std::min (shortestOne, hn::GetLane (delay));
-        else
-            shortest = hn::Min (shortest, delay);
-    });
-    return std::min (shortestOne, hn::GetLane (hn::MinOfLanes (d, shortest)));
+    for (std::size_t j = 0; j < count; ++j)
+    {
+        const auto t = static_cast<float> (lengths[j]);
+        const auto* lfo = lfos[j];
+        auto* out = delays[j];
+        auto shortest = hn::Set (d, std::numeric_limits<float>::max());
+        auto shortestOne = std::numeric_limits<float>::max();
+        ForEachVector (d, numSamples, [&] (auto dn, std::size_t n) {
+            const auto swept = hn::Mul (hn::Mul (hn::Set (dn, 300.0f), hn::LoadU (dn, depths + n)), hn::LoadU (dn, lfo + n));
+            const auto raw = hn::Mul (hn::LoadU (dn, sizes + n), hn::Add (hn::Set (dn, t - 302.0f), swept));
+            const auto delay = hn::Min (hn::Max (raw, hn::Zero (dn)), hn::Set (dn, t - 2.0f));
+            hn::StoreU (delay, dn, out + n);
+            if constexpr (hn::MaxLanes (dn) == 1)
+                shortestOne = std::min (shortestOne, hn::GetLane (delay));
+            else
+                shortest = hn::Min (shortest, delay);
+        });
+        shortestOfLine[j] = std::min (shortestOne, hn::GetLane (hn::MinOfLanes (d, shortest)));
+    }
 }
 } // namespace ReverbKernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -324,20 +335,20 @@ namespace ReverbKernels
 {
 HWY_EXPORT (Mix);
 HWY_EXPORT (NetworkRun);
-HWY_EXPORT (ReadLinear);
+HWY_EXPORT (ReadLines);
 HWY_EXPORT (LineDelays);
 HWY_EXPORT (AddFrames);
 HWY_EXPORT (ToFrames);
 
-float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept
+void LineDelays (const float* sizes, const float* depths, const float* const* lfos, const int* lengths, float* const* delays,
+                 float* shortest, std::size_t count, std::size_t numSamples) noexcept
 {
-    return KERNEL_DISPATCH (LineDelays) (sizes, depths, lfo, length, delays, numSamples);
+    KERNEL_DISPATCH (LineDelays) (sizes, depths, lfos, lengths, delays, shortest, count, numSamples);
 }
 
-void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
-                 float* out, std::size_t outStride) noexcept
+void ReadLines (const LineRead* lines, std::size_t count, std::size_t numSamples) noexcept
 {
-    KERNEL_DISPATCH (ReadLinear) (memory, mask, write, length, delays, numSamples, out, outStride);
+    KERNEL_DISPATCH (ReadLines) (lines, count, numSamples);
 }
 
 void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t lines, std::size_t length, const double* lowPass,

@@ -46,17 +46,27 @@ void NetworkRun (float* frames, float* mixed, std::size_t stride, std::size_t li
                  const double* highPass, std::size_t coefficientStep, double* state, const float* gains, std::size_t gainStep,
                  const float* matrix) noexcept;
 
-// ReadLinear of a ring for numSamples reads, read i at delays[i] with i samples ahead, into
-// out[i * outStride]: the delay clamped to [0, length - 2], the two neighbouring samples
-// interpolated linearly. memory, mask, write and length as DelayRing gives them. With outStride 1,
-// out may be delays.
-void ReadLinear (const float* memory, std::size_t mask, std::size_t write, int length, const float* delays, std::size_t numSamples,
-                 float* out, std::size_t outStride) noexcept;
+// One delay line read over a block: its ring (memory, mask, write and length as DelayRing gives
+// them) and its delays, which the reads replace.
+struct LineRead
+{
+    const float* memory;
+    std::size_t mask;
+    std::size_t write;
+    int length;
+    float* delays;
+};
 
-// delays[n] = clamp (sizes[n] * ((length - 302) + 300 depths[n] lfo[n]), 0, length - 2): the
-// network's modulated, sized delay of one line over a block, rounded after every operation as
-// the scalar expression is. Returns the smallest of them.
-float LineDelays (const float* sizes, const float* depths, const float* lfo, int length, float* delays, std::size_t numSamples) noexcept;
+// For each of the lines: read i at delays[i] with i samples ahead, written over delays[i]: the
+// delay clamped to [0, length - 2], the two neighbouring samples interpolated linearly. One call
+// for all lines, which at small blocks saves a dispatch and a loop start-up per line.
+void ReadLines (const LineRead* lines, std::size_t count, std::size_t numSamples) noexcept;
+
+// delays[j][n] = clamp (sizes[n] * ((lengths[j] - 302) + 300 depths[n] lfos[j][n]), 0, lengths[j] - 2):
+// the network's modulated, sized delay of each line j < count over a block, rounded after every
+// operation as the scalar expression is. shortest[j] receives the smallest of line j's delays.
+void LineDelays (const float* sizes, const float* depths, const float* const* lfos, const int* lengths, float* const* delays,
+                 float* shortest, std::size_t count, std::size_t numSamples) noexcept;
 
 // y_j[i] = x_j[i] + mixed[i * stride + j] for the lines j < lines (a null x_j reads zeros): the
 // matrix's output, frame by frame, added to each line's input, line by line. y_j may be x_j.

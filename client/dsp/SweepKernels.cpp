@@ -78,6 +78,13 @@ void ExponentialCurve (const float* values, float* out, std::size_t numSamples, 
                    [&] (auto d, std::size_t n) { CurveVector (d, values + n, out + n, log2Base, base); });
 }
 
+void ExponentialCurves (float* const* rows, std::size_t count, std::size_t numSamples, double log2Base, float base)
+{
+    for (std::size_t r = 0; r < count; ++r)
+        ForEachVector (hn::ScalableTag<double>(), numSamples,
+                       [&] (auto d, std::size_t n) { CurveVector (d, rows[r] + n, rows[r] + n, log2Base, base); });
+}
+
 // sin w for w around [0, pi]: FastMath::SinCos's series for cos (w - pi/2).
 template <class D>
 HWY_INLINE hn::Vec<D> Sine (D d, hn::Vec<D> w)
@@ -129,17 +136,14 @@ void SoftSquareWindow (float* values, std::size_t numSamples)
         values[n] = hn::GetLane (window (hn::Set (df, values[n])));
 }
 
-void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate, double q, double* b0, double* b1, double* b2)
+void AllPassRatios (float* frequencyRows, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
+                    double* b0Rows, double* b1Rows, double* b2Rows)
 {
     const hn::ScalableTag<double> d;
     const hn::Rebind<float, decltype (d)> df;
     const std::size_t lanes = hn::Lanes (d);
     if (numSamples == 0)
         return;
-
-    // The last chunk is filled up with its last frequency.
-    const auto padded = (numSamples + lanes - 1) / lanes * lanes;
-    std::fill (frequencies + numSamples, frequencies + padded, frequencies[numSamples - 1]);
 
     const auto rate = hn::Set (df, sampleRate);
     const auto lowest = hn::Set (df, 1.0e-6f);
@@ -151,33 +155,43 @@ void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate
     const auto one = hn::Set (d, 1.0);
     const auto minusTwo = hn::Set (d, -2.0);
 
-    for (std::size_t n = 0; n < padded; n += lanes)
+    const auto padded = (numSamples + lanes - 1) / lanes * lanes;
+    for (std::size_t r = 0; r < rows; ++r)
     {
-        // The corner kept below Nyquist as the filter does, then w = 2 pi f / fs.
-        const auto ratio = hn::Min (hn::Max (hn::Div (hn::LoadU (df, frequencies + n), rate), lowest), highest);
-        const auto w = hn::Mul (twoPi, hn::PromoteTo (d, ratio));
+        auto* frequencies = frequencyRows + r * stride;
+        auto* b0 = b0Rows + r * stride;
+        auto* b1 = b1Rows + r * stride;
+        auto* b2 = b2Rows + r * stride;
+        // The last chunk is filled up with its last frequency.
+        std::fill (frequencies + numSamples, frequencies + padded, frequencies[numSamples - 1]);
+        for (std::size_t n = 0; n < padded; n += lanes)
+        {
+            // The corner kept below Nyquist as the filter does, then w = 2 pi f / fs.
+            const auto ratio = hn::Min (hn::Max (hn::Div (hn::LoadU (df, frequencies + n), rate), lowest), highest);
+            const auto w = hn::Mul (twoPi, hn::PromoteTo (d, ratio));
 
-        // FastMath::SinCos: with x = w - pi/2, sin w = cos x and cos w = -sin x.
-        const auto x = hn::Sub (hn::Sub (w, halfPiHigh), halfPiLow);
-        const auto x2 = hn::Mul (x, x);
-        auto sinPoly = hn::Set (d, 1.0 / 51090942171709440000.0);
-        for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-                                -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0 })
-            sinPoly = hn::MulAdd (sinPoly, x2, hn::Set (d, c));
-        auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
-        for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
-                                1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
-            cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
-        const auto sine = cosPoly;
-        const auto cosine = hn::Neg (hn::Mul (x, sinPoly));
+            // FastMath::SinCos: with x = w - pi/2, sin w = cos x and cos w = -sin x.
+            const auto x = hn::Sub (hn::Sub (w, halfPiHigh), halfPiLow);
+            const auto x2 = hn::Mul (x, x);
+            auto sinPoly = hn::Set (d, 1.0 / 51090942171709440000.0);
+            for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                                    -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0 })
+                sinPoly = hn::MulAdd (sinPoly, x2, hn::Set (d, c));
+            auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
+            for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+                                    1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
+                cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
+            const auto sine = cosPoly;
+            const auto cosine = hn::Neg (hn::Mul (x, sinPoly));
 
-        // b0 = a2 = 1 - alpha, b1 = a1 = -2 cos w, b2 = a0 = 1 + alpha; all over a0.
-        const auto alpha = hn::Mul (sine, halfOverQ);
-        const auto a0 = hn::Add (one, alpha);
-        const auto reciprocal = hn::Div (one, a0);
-        hn::StoreU (hn::Mul (hn::Sub (one, alpha), reciprocal), d, b0 + n);
-        hn::StoreU (hn::Mul (hn::Mul (minusTwo, cosine), reciprocal), d, b1 + n);
-        hn::StoreU (hn::Mul (a0, reciprocal), d, b2 + n);
+            // b0 = a2 = 1 - alpha, b1 = a1 = -2 cos w, b2 = a0 = 1 + alpha; all over a0.
+            const auto alpha = hn::Mul (sine, halfOverQ);
+            const auto a0 = hn::Add (one, alpha);
+            const auto reciprocal = hn::Div (one, a0);
+            hn::StoreU (hn::Mul (hn::Sub (one, alpha), reciprocal), d, b0 + n);
+            hn::StoreU (hn::Mul (hn::Mul (minusTwo, cosine), reciprocal), d, b1 + n);
+            hn::StoreU (hn::Mul (a0, reciprocal), d, b2 + n);
+        }
     }
 }
 
@@ -597,6 +611,7 @@ namespace SweepKernels
 HWY_EXPORT (ShapeAt);
 HWY_EXPORT (ExponentialCurve);
 HWY_EXPORT (AllPassRatios);
+HWY_EXPORT (ExponentialCurves);
 HWY_EXPORT (SoftSquareWindow);
 HWY_EXPORT (NotchChains);
 HWY_EXPORT (GlideToSweeps);
@@ -626,9 +641,15 @@ void ExponentialCurve (const float* values, float* out, std::size_t numSamples, 
     KERNEL_DISPATCH (ExponentialCurve) (values, out, numSamples, log2Base, base);
 }
 
-void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate, double q, double* b0, double* b1, double* b2) noexcept
+void ExponentialCurves (float* const* rows, std::size_t count, std::size_t numSamples, double log2Base, float base) noexcept
 {
-    KERNEL_DISPATCH (AllPassRatios) (frequencies, numSamples, sampleRate, q, b0, b1, b2);
+    KERNEL_DISPATCH (ExponentialCurves) (rows, count, numSamples, log2Base, base);
+}
+
+void AllPassRatios (float* frequencies, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
+                    double* b0, double* b1, double* b2) noexcept
+{
+    KERNEL_DISPATCH (AllPassRatios) (frequencies, rows, stride, numSamples, sampleRate, q, b0, b1, b2);
 }
 } // namespace SweepKernels
 #endif

@@ -22,10 +22,16 @@ void ShapeAt (const double* phases, double offset, Shape shape, float* out, std:
 // values may alias out.
 void ExponentialCurve (const float* values, float* out, std::size_t numSamples, double log2Base, float base) noexcept;
 
+// ExponentialCurve in place on each of count rows: one call for all of them.
+void ExponentialCurves (float* const* rows, std::size_t count, std::size_t numSamples, double log2Base, float base) noexcept;
+
 // The all-pass coefficients of each frequency of a glide, as ratios to a0: b0 (= a2), b1 (= a1)
-// and b2. The arrays need room for numSamples rounded up to a multiple of kMaxLanes; the lanes
-// past numSamples are computed from frequencies[numSamples - 1] and may be ignored.
-void AllPassRatios (float* frequencies, std::size_t numSamples, float sampleRate, double q, double* b0, double* b1, double* b2) noexcept;
+// and b2. The rows need room for numSamples rounded up to a multiple of kMaxLanes; the lanes
+// past numSamples are computed from the row's last frequency and may be ignored. One call for
+// all the notches' rows:
+// rows of them, row r at frequencies + r * stride and the same offset into b0, b1 and b2.
+void AllPassRatios (float* frequencies, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
+                    double* b0, double* b1, double* b2) noexcept;
 
 // The phaser's window in place: x -> 0.5 + 0.5 tanh (50 sin (3.4557521 x - 0.2)), exactly 1 on
 // its flat top, with the sine and the tanh (as a logistic of 2^y) in double precision.
