@@ -56,11 +56,13 @@ struct EditorAccess : ::testing::Test
     juce::Component* FocusedControl() const noexcept { return keyTarget; }
 
     // The component the next key is for: the one in this window that has the focus now, or the
-    // one that had it last when the focus is elsewhere.
+    // one that had it last when the focus is elsewhere. The window itself only counts where the
+    // test gave it the focus: when the window gets the display's focus back, the framework may
+    // hand its component the focus before the control that had it, and a key then would be lost.
     void FollowFocus()
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused != nullptr && (focused == editor || editor->isParentOf (focused)))
+        if (focused != nullptr && (editor->isParentOf (focused) || (focused == editor && keyTarget == nullptr)))
             keyTarget = focused;
     }
 
