@@ -29,6 +29,7 @@ public:
         while (size < static_cast<std::size_t> (length + std::max (1, maxBlock) + 2))
             size <<= 1;
         memory.assign (size, 0.0f);
+        memorySize = size;
         mask = size - 1;
         write = 0;
     }
@@ -90,7 +91,7 @@ public:
     void PushBlock (const float* samples, std::size_t numSamples) noexcept
     {
         const auto start = write & mask;
-        const auto first = std::min (numSamples, memory.size() - start);
+        const auto first = std::min (numSamples, memorySize - start);
         std::memcpy (memory.data() + start, samples, first * sizeof (float));
         if (first < numSamples)
             std::memcpy (memory.data(), samples + first, (numSamples - first) * sizeof (float));
@@ -102,7 +103,7 @@ public:
     float* NextBlockInPlace (std::size_t numSamples) noexcept
     {
         const auto start = write & mask;
-        return start + numSamples <= memory.size() ? memory.data() + start : nullptr;
+        return start + numSamples <= memorySize ? memory.data() + start : nullptr;
     }
 
     /** Counts numSamples samples written through NextBlockInPlace as pushed. */
@@ -133,7 +134,7 @@ public:
     const float* FromBlockInPlace (std::size_t numSamples, int k) const noexcept
     {
         const auto start = (write - numSamples - static_cast<std::size_t> (k)) & mask;
-        return start + numSamples <= memory.size() ? memory.data() + start : nullptr;
+        return start + numSamples <= memorySize ? memory.data() + start : nullptr;
     }
 
     /** After PushBlock of numSamples samples: copies positions [0, numSamples) of that block read
@@ -141,13 +142,14 @@ public:
     void CopyFromBlock (std::size_t numSamples, int k, float* out) const noexcept
     {
         const auto start = (write - numSamples - static_cast<std::size_t> (k)) & mask;
-        const auto first = std::min (numSamples, memory.size() - start);
+        const auto first = std::min (numSamples, memorySize - start);
         std::memcpy (out, memory.data() + start, first * sizeof (float));
         std::memcpy (out + first, memory.data(), (numSamples - first) * sizeof (float));
     }
 
 private:
     std::vector<float> memory;
+    std::size_t memorySize = 0; // memory.size(), kept for the block methods (no vector arithmetic on every call)
     std::size_t mask = 0;
     std::size_t write = 0; // counts pushes; the slot of the next push is write & mask
     int length = 4;
