@@ -544,12 +544,18 @@ float Phaser::ProcessShared (const juce::dsp::AudioBlock<float>& block, std::siz
                                        .curveRows = nextLength > 0 ? nextSweeps.data() : nullptr,
                                        .curveLength = nextLength,
                                        .log2Base = log2CurveBase,
-                                       .base = curveBase });
+                                       .base = curveBase,
+                                       .b0 = resting || nextLength > 0 ? nullptr : ratiosB0.data(),
+                                       .b1 = ratiosB1.data(),
+                                       .b2 = ratiosB2.data(),
+                                       .sampleRate = sampleRate,
+                                       .q = q });
         if (resting)
             continue;
-
-        SweepKernels::AllPassRatios (glidedFrequencies.data(), numActive, chunkRoom, length, sampleRate, q, ratiosB0.data(),
-                                     ratiosB1.data(), ratiosB2.data());
+        // With the next chunk's curve in the glides' shadow there is no room left there for these.
+        if (nextLength > 0)
+            SweepKernels::AllPassRatios (glidedFrequencies.data(), numActive, chunkRoom, length, sampleRate, q, ratiosB0.data(),
+                                         ratiosB1.data(), ratiosB2.data());
 
         SweepKernels::NotchChainRun run;
         run.samples = samples.data();

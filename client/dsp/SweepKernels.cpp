@@ -136,62 +136,60 @@ void SoftSquareWindow (float* values, std::size_t numSamples)
         values[n] = hn::GetLane (window (hn::Set (df, values[n])));
 }
 
-void AllPassRatios (float* frequencyRows, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
-                    double* b0Rows, double* b1Rows, double* b2Rows)
+// The all-pass coefficients of one vector of frequencies, as ratios to a0: b0 (= a2), b1 (= a1)
+// and b2. Every multiply-add is written out, so the values do not depend on whether the compiler
+// may fuse operations where this is inlined.
+template <class D>
+HWY_INLINE void AllPassRatioVector (D d, const float* frequencies, float sampleRate, double halfOverQ, double* b0, double* b1, double* b2)
+{
+    const hn::Rebind<float, D> df;
+    const auto one = hn::Set (d, 1.0);
+
+    // The corner kept below Nyquist as the filter does, then w = 2 pi f / fs.
+    const auto ratio = hn::Min (hn::Max (hn::Div (hn::LoadU (df, frequencies), hn::Set (df, sampleRate)), hn::Set (df, 1.0e-6f)),
+                                hn::Set (df, 0.49f));
+
+    // FastMath::SinCos: with x = w - pi/2, sin w = cos x and cos w = -sin x.
+    const auto x = hn::Sub (hn::MulSub (hn::Set (d, 6.283185307179586), hn::PromoteTo (d, ratio), hn::Set (d, 1.5707963267948966)),
+                            hn::Set (d, 6.123233995736766e-17));
+    const auto x2 = hn::Mul (x, x);
+    auto sinPoly = hn::Set (d, 1.0 / 51090942171709440000.0);
+    for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                            -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0 })
+        sinPoly = hn::MulAdd (sinPoly, x2, hn::Set (d, c));
+    auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
+    for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
+                            1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
+        cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
+    const auto sine = cosPoly;
+    const auto cosine = hn::Neg (hn::Mul (x, sinPoly));
+
+    // b0 = a2 = 1 - alpha, b1 = a1 = -2 cos w, b2 = a0 = 1 + alpha with alpha = sin w / 2q; all over a0.
+    const auto halfOverQs = hn::Set (d, halfOverQ);
+    const auto a0 = hn::MulAdd (sine, halfOverQs, one);
+    const auto reciprocal = hn::Div (one, a0);
+    hn::StoreU (hn::Mul (hn::NegMulAdd (sine, halfOverQs, one), reciprocal), d, b0);
+    hn::StoreU (hn::Mul (hn::Mul (hn::Set (d, -2.0), cosine), reciprocal), d, b1);
+    hn::StoreU (hn::Mul (a0, reciprocal), d, b2);
+}
+
+void AllPassRatios (float* frequencies, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
+                    double* b0, double* b1, double* b2)
 {
     const hn::ScalableTag<double> d;
-    const hn::Rebind<float, decltype (d)> df;
     const std::size_t lanes = hn::Lanes (d);
     if (numSamples == 0)
         return;
 
-    const auto rate = hn::Set (df, sampleRate);
-    const auto lowest = hn::Set (df, 1.0e-6f);
-    const auto highest = hn::Set (df, 0.49f);
-    const auto twoPi = hn::Set (d, 6.283185307179586);
-    const auto halfPiHigh = hn::Set (d, 1.5707963267948966);
-    const auto halfPiLow = hn::Set (d, 6.123233995736766e-17);
-    const auto halfOverQ = hn::Set (d, 1.0 / (2.0 * std::max (q, 1.0e-3)));
-    const auto one = hn::Set (d, 1.0);
-    const auto minusTwo = hn::Set (d, -2.0);
-
+    const double halfOverQ = 1.0 / (2.0 * std::max (q, 1.0e-3));
     const auto padded = (numSamples + lanes - 1) / lanes * lanes;
     for (std::size_t r = 0; r < rows; ++r)
     {
-        auto* frequencies = frequencyRows + r * stride;
-        auto* b0 = b0Rows + r * stride;
-        auto* b1 = b1Rows + r * stride;
-        auto* b2 = b2Rows + r * stride;
-        // The last chunk is filled up with its last frequency.
-        std::fill (frequencies + numSamples, frequencies + padded, frequencies[numSamples - 1]);
-        for (std::size_t n = 0; n < padded; n += lanes)
-        {
-            // The corner kept below Nyquist as the filter does, then w = 2 pi f / fs.
-            const auto ratio = hn::Min (hn::Max (hn::Div (hn::LoadU (df, frequencies + n), rate), lowest), highest);
-            const auto w = hn::Mul (twoPi, hn::PromoteTo (d, ratio));
-
-            // FastMath::SinCos: with x = w - pi/2, sin w = cos x and cos w = -sin x.
-            const auto x = hn::Sub (hn::Sub (w, halfPiHigh), halfPiLow);
-            const auto x2 = hn::Mul (x, x);
-            auto sinPoly = hn::Set (d, 1.0 / 51090942171709440000.0);
-            for (const double c : { -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-                                    -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0 })
-                sinPoly = hn::MulAdd (sinPoly, x2, hn::Set (d, c));
-            auto cosPoly = hn::Set (d, -1.0 / 1124000727777607680000.0);
-            for (const double c : { 1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0, -1.0 / 87178291200.0,
-                                    1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0 })
-                cosPoly = hn::MulAdd (cosPoly, x2, hn::Set (d, c));
-            const auto sine = cosPoly;
-            const auto cosine = hn::Neg (hn::Mul (x, sinPoly));
-
-            // b0 = a2 = 1 - alpha, b1 = a1 = -2 cos w, b2 = a0 = 1 + alpha; all over a0.
-            const auto alpha = hn::Mul (sine, halfOverQ);
-            const auto a0 = hn::Add (one, alpha);
-            const auto reciprocal = hn::Div (one, a0);
-            hn::StoreU (hn::Mul (hn::Sub (one, alpha), reciprocal), d, b0 + n);
-            hn::StoreU (hn::Mul (hn::Mul (minusTwo, cosine), reciprocal), d, b1 + n);
-            hn::StoreU (hn::Mul (a0, reciprocal), d, b2 + n);
-        }
+        // The last vector is filled up with the row's last frequency.
+        auto* row = frequencies + r * stride;
+        std::fill (row + numSamples, row + padded, row[numSamples - 1]);
+        for (std::size_t n = r * stride; n < r * stride + padded; n += lanes)
+            AllPassRatioVector (d, frequencies + n, sampleRate, halfOverQ, b0 + n, b1 + n, b2 + n);
     }
 }
 
@@ -282,6 +280,20 @@ void GlideToSweepsOf (const SweepGlideRun& run)
         ++done;
     };
 
+    // The all-pass ratios of the glided frequencies, a vector (of the widest tag) of one notch's
+    // row at a time, group of samples after group, each notch in turn. A group is taken one
+    // group after its glides are done, so its frequencies have left the store buffer; the rest
+    // follow the last sample.
+    const bool ratios = run.b0 != nullptr && run.frequencies != nullptr;
+    const double halfOverQ = 1.0 / (2.0 * std::max (run.q, 1.0e-3));
+    const std::size_t ratiosPerSample = (kNotches + curveLanes - 1) / curveLanes;
+    std::size_t ratiosReady = 0, ratiosDone = 0;
+    const auto ratioOne = [&] {
+        const auto offset = ratiosDone % kNotches * run.stride + ratiosDone / kNotches * curveLanes;
+        AllPassRatioVector (dc, run.frequencies + offset, run.sampleRate, halfOverQ, run.b0 + offset, run.b1 + offset, run.b2 + offset);
+        ++ratiosDone;
+    };
+
     // g + (t - g) s as g (1 - s) + t s: t s is known ahead, so only one multiply-add and the
     // rounding to float lie on the chain from step to step. Both forms come within a few double
     // ulps of the true value, so they round to the same float but for a value that close to
@@ -357,11 +369,22 @@ void GlideToSweepsOf (const SweepGlideRun& run)
 
             for (owed += vectors; owed >= run.length && done < vectors; owed -= run.length)
                 curveOne();
+
+            if (ratios)
+            {
+                const auto m = pieceStart + n;
+                for (std::size_t i = 0; i < kNotches; ++i)
+                    run.frequencies[i * run.stride + m] = values[n][i];
+                if ((m + 1) % curveLanes == 0 && m + 1 > curveLanes)
+                    ratiosReady += kNotches;
+                for (std::size_t r = 0; r < ratiosPerSample && ratiosDone < ratiosReady; ++r)
+                    ratioOne();
+            }
         }
 
         for (std::size_t k = 0; k < kGroups; ++k)
             hn::Store (hn::DemoteTo (df, glided[k]), df, start + k * kLanes);
-        if (run.frequencies != nullptr)
+        if (run.frequencies != nullptr && ! ratios)
             for (std::size_t i = 0; i < kNotches; ++i)
                 for (std::size_t n = 0; n < length; ++n)
                     run.frequencies[i * run.stride + pieceStart + n] = values[n][i];
@@ -375,6 +398,19 @@ void GlideToSweepsOf (const SweepGlideRun& run)
                 auto* row = run.curveRows[i] + perRow * curveLanes + n;
                 CurveVector (dn, row, row, run.log2Base, run.base);
             });
+
+    if (ratios)
+    {
+        // The last group filled up with its row's last frequency.
+        const auto padded = (run.length + curveLanes - 1) / curveLanes * curveLanes;
+        for (std::size_t i = 0; i < kNotches; ++i)
+        {
+            auto* row = run.frequencies + i * run.stride;
+            std::fill (row + run.length, row + padded, row[run.length - 1]);
+        }
+        while (ratiosDone < padded / curveLanes * kNotches)
+            ratioOne();
+    }
 
     for (std::size_t i = 0; i < kNotches; ++i)
         run.glided[i] = start[i];
@@ -609,8 +645,8 @@ HWY_AFTER_NAMESPACE();
 namespace SweepKernels
 {
 HWY_EXPORT (ShapeAt);
-HWY_EXPORT (ExponentialCurve);
 HWY_EXPORT (AllPassRatios);
+HWY_EXPORT (ExponentialCurve);
 HWY_EXPORT (ExponentialCurves);
 HWY_EXPORT (SoftSquareWindow);
 HWY_EXPORT (NotchChains);

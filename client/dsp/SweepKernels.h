@@ -25,22 +25,22 @@ void ExponentialCurve (const float* values, float* out, std::size_t numSamples, 
 // ExponentialCurve in place on each of count rows: one call for all of them.
 void ExponentialCurves (float* const* rows, std::size_t count, std::size_t numSamples, double log2Base, float base) noexcept;
 
-// The all-pass coefficients of each frequency of a glide, as ratios to a0: b0 (= a2), b1 (= a1)
-// and b2. The rows need room for numSamples rounded up to a multiple of kMaxLanes; the lanes
-// past numSamples are computed from the row's last frequency and may be ignored. One call for
-// all the notches' rows:
-// rows of them, row r at frequencies + r * stride and the same offset into b0, b1 and b2.
-void AllPassRatios (float* frequencies, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
-                    double* b0, double* b1, double* b2) noexcept;
-
 // The phaser's window in place: x -> 0.5 + 0.5 tanh (50 sin (3.4557521 x - 0.2)), exactly 1 on
 // its flat top, with the sine and the tanh (as a logistic of 2^y) in double precision.
 void SoftSquareWindow (float* values, std::size_t numSamples) noexcept;
 
+// The all-pass coefficients of each frequency of a glide, as ratios to a0: b0 (= a2), b1 (= a1)
+// and b2, for rows of them, row r at frequencies + r * stride and the same offset into b0, b1
+// and b2. The rows need room for numSamples rounded up to a multiple of kMaxLanes; the lanes past
+// numSamples are computed from the row's last frequency and may be ignored.
+void AllPassRatios (float* frequencies, std::size_t rows, std::size_t stride, std::size_t numSamples, float sampleRate, double q,
+                    double* b0, double* b1, double* b2) noexcept;
+
 // One chunk of the notches' frequency glides, each towards its sweep, the notches side by side:
 // per sample, target = lo + sweep (hi - lo) and glided = float (glided + (target - glided) step)
 // in double precision, as the phaser's scalar glide. A glide is a chain of dependent steps, so
-// the exponential curve of the next chunk's sweeps is computed in its shadow, in place.
+// the exponential curve of the next chunk's sweeps (in place) and the all-pass coefficients of
+// the glided frequencies are computed in its shadow.
 struct SweepGlideRun
 {
     const float* const* sweeps = nullptr; // per notch, this chunk's sweep values (curved)
@@ -56,6 +56,13 @@ struct SweepGlideRun
     std::size_t curveLength = 0;
     double log2Base = 0.0;
     float base = 0.0f;
+    // AllPassRatios of the kept frequencies (same rows and room), computed in the glides' shadow
+    // too; null: none. Worth it where no curve fills that shadow already.
+    double* b0 = nullptr;
+    double* b1 = nullptr;
+    double* b2 = nullptr;
+    float sampleRate = 0.0f;
+    double q = 0.0;
 };
 void GlideToSweeps (const SweepGlideRun& run) noexcept;
 
