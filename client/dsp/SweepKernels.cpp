@@ -283,8 +283,10 @@ void GlideToSweepsOf (const SweepGlideRun& run)
     // The all-pass ratios of the glided frequencies, a vector (of the widest tag) of one notch's
     // row at a time, group of samples after group, each notch in turn. A group is taken one
     // group after its glides are done, so its frequencies have left the store buffer; the rest
-    // follow the last sample.
+    // follow the last sample. With vectors of fewer than eight lanes (a vector for every notch
+    // every four samples or more often) the shadow is too short for them, and they all follow.
     const bool ratios = run.b0 != nullptr && run.frequencies != nullptr;
+    const bool ratiosInShadow = ratios && curveLanes >= 8;
     const double halfOverQ = 1.0 / (2.0 * std::max (run.q, 1.0e-3));
     const std::size_t ratiosPerSample = (kNotches + curveLanes - 1) / curveLanes;
     std::size_t ratiosReady = 0, ratiosDone = 0;
@@ -370,7 +372,7 @@ void GlideToSweepsOf (const SweepGlideRun& run)
             for (owed += vectors; owed >= run.length && done < vectors; owed -= run.length)
                 curveOne();
 
-            if (ratios)
+            if (ratiosInShadow)
             {
                 const auto m = pieceStart + n;
                 for (std::size_t i = 0; i < kNotches; ++i)
@@ -384,7 +386,7 @@ void GlideToSweepsOf (const SweepGlideRun& run)
 
         for (std::size_t k = 0; k < kGroups; ++k)
             hn::Store (hn::DemoteTo (df, glided[k]), df, start + k * kLanes);
-        if (run.frequencies != nullptr && ! ratios)
+        if (run.frequencies != nullptr && ! ratiosInShadow)
             for (std::size_t i = 0; i < kNotches; ++i)
                 for (std::size_t n = 0; n < length; ++n)
                     run.frequencies[i * run.stride + pieceStart + n] = values[n][i];
