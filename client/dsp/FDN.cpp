@@ -173,17 +173,12 @@ void FDN<N>::process (const juce::dsp::ProcessContextReplacing<float>& context) 
     constantGain = feedbackGainGlide.fill (feedbackGain, feedbackGains.data(), numSamples);
 
     // Every line's modulated, sized delay; the run check below needs only the shortest.
-    std::array<const float*, N> lfoRows {};
-    std::array<float*, N> delayRows {};
     std::array<int, N> lengths {};
     std::array<float, N> shortest {};
     for (std::size_t j = 0; j < N; ++j)
-    {
-        lfoRows[j] = modulation[j];
-        delayRows[j] = delayBuffer.getWritePointer (static_cast<int> (j));
         lengths[j] = lines[j].GetLength();
-    }
-    ReverbKernels::LineDelays (sizes, depths, lfoRows.data(), lengths.data(), delayRows.data(), shortest.data(), N, numSamples);
+    ReverbKernels::LineDelays (sizes, depths, modulation.data(), lengths.data(), delayBuffer.getArrayOfWritePointers(), shortest.data(), N,
+                               numSamples);
     int shortestWholeDelay = std::numeric_limits<int>::max();
     for (std::size_t j = 0; j < N; ++j)
         shortestWholeDelay = std::min (shortestWholeDelay, lines[j].WholeDelay (shortest[j]));
