@@ -87,7 +87,7 @@ public:
         ++write;
     }
 
-    /** Pushes a whole block; afterwards BackFromBlock reads relative to it. */
+    /** Pushes a whole block. */
     void PushBlock (const float* samples, std::size_t numSamples) noexcept
     {
         const auto start = write & mask;
@@ -98,58 +98,9 @@ public:
         write += numSamples;
     }
 
-    /** Where the next numSamples pushes go, when they lie in the memory in one piece (else
-        nullptr): the caller may write them there itself and then CommitBlock. */
-    float* NextBlockInPlace (std::size_t numSamples) noexcept
-    {
-        const auto start = write & mask;
-        return start + numSamples <= memorySize ? memory.data() + start : nullptr;
-    }
-
-    /** Counts numSamples samples written through NextBlockInPlace as pushed. */
-    void CommitBlock (std::size_t numSamples) noexcept { write += numSamples; }
-
-    /** After PushBlock of numSamples samples: the sample at position n of that block read k back
-        (k = 0 is the block's own sample n), for 0 <= k <= T - 2. */
-    float BackFromBlock (std::size_t numSamples, std::size_t n, int k) const noexcept
-    {
-        return memory[(write - numSamples + n - static_cast<std::size_t> (k)) & mask];
-    }
-
-    /** After PushBlock of numSamples samples: position n of that block read a fractional delay
-        back (0 <= delay <= T - 2), the two neighbouring samples interpolated linearly as the
-        framework line does (a whole delay reads exactly that sample). */
-    float BackFromBlockLinear (std::size_t numSamples, std::size_t n, float delay) const noexcept
-    {
-        const auto whole = static_cast<int> (delay); // not negative: truncation is the floor
-        const auto fraction = delay - static_cast<float> (whole);
-        const auto value1 = BackFromBlock (numSamples, n, whole);
-        const auto value2 = BackFromBlock (numSamples, n, whole + 1);
-        return value1 + fraction * (value2 - value1);
-    }
-
-    /** After PushBlock of numSamples samples: positions [0, numSamples) of that block read a fixed
-        k back (0 <= k <= T - 2) where they lie in the ring in one piece, else nullptr (then
-        CopyFromBlock). Valid until the next push. */
-    const float* FromBlockInPlace (std::size_t numSamples, int k) const noexcept
-    {
-        const auto start = (write - numSamples - static_cast<std::size_t> (k)) & mask;
-        return start + numSamples <= memorySize ? memory.data() + start : nullptr;
-    }
-
-    /** After PushBlock of numSamples samples: copies positions [0, numSamples) of that block read
-        a fixed k back (0 <= k <= T - 2) into out. */
-    void CopyFromBlock (std::size_t numSamples, int k, float* out) const noexcept
-    {
-        const auto start = (write - numSamples - static_cast<std::size_t> (k)) & mask;
-        const auto first = std::min (numSamples, memorySize - start);
-        std::memcpy (out, memory.data() + start, first * sizeof (float));
-        std::memcpy (out + first, memory.data(), (numSamples - first) * sizeof (float));
-    }
-
 private:
     std::vector<float> memory;
-    std::size_t memorySize = 0; // memory.size(), kept for the block methods (no vector arithmetic on every call)
+    std::size_t memorySize = 0; // memory.size(), kept for PushBlock (no vector arithmetic on every call)
     std::size_t mask = 0;
     std::size_t write = 0; // counts pushes; the slot of the next push is write & mask
     int length = 4;

@@ -23,9 +23,10 @@ constexpr std::array<size_t, N> MakeSlotOrder()
 }
 
 // The whole-sample delay at which a size reads a line: size × (T − 2), clamped to the line.
-int WholeDelay (const DelayRing& line, float size) noexcept
+template <size_t N>
+int WholeDelay (const DelayRingGroup<N>& lines, size_t c, float size) noexcept
 {
-    const auto usable = static_cast<float> (line.GetMaximumDelay());      // T − 2
+    const auto usable = static_cast<float> (lines.GetMaximumDelay (c));   // T − 2
     return static_cast<int> (juce::jlimit (0.0f, usable, size * usable)); // not negative: truncation is the floor
 }
 } // namespace
@@ -58,14 +59,17 @@ void DiffusionStep<N>::prepare (const juce::dsp::ProcessSpec& spec)
 
     const auto maxBlock = static_cast<int> (juce::jmax (1u, spec.maximumBlockSize));
 
+    std::array<int, N> maximumDelays {};
     for (size_t c = 0; c < N; ++c)
     {
         const auto u = static_cast<double> (generator()) * 0x1p-32;
         const auto ms = minimumDelayMs + span * (static_cast<double> (slots[c]) + u);
         const auto samples = ms / 1000.0 * spec.sampleRate;
-        lines[c].Prepare (static_cast<int> (std::ceil (samples)), maxBlock);
-        readPositions[c] = WholeDelay (lines[c], sizeCurrent);
+        maximumDelays[c] = static_cast<int> (std::ceil (samples));
     }
+    lines.Prepare (maximumDelays, maxBlock);
+    for (size_t c = 0; c < N; ++c)
+        readPositions[c] = WholeDelay (lines, c, sizeCurrent);
 
     settledSize = -1.0f;
     delayed.setSize (static_cast<int> (N), maxBlock);
@@ -87,30 +91,25 @@ void DiffusionStep<N>::process (const juce::dsp::ProcessContextReplacing<float>&
 template <size_t N>
 bool DiffusionStep<N>::InputSlots (std::size_t numSamples, std::array<float*, N>& slots) noexcept
 {
-    if (numSamples > sizes.size())
-        return false;
-    for (size_t c = 0; c < N; ++c)
-        if ((slots[c] = lines[c].NextBlockInPlace (numSamples)) == nullptr)
-            return false;
-    return true;
+    return numSamples <= sizes.size() && lines.NextBlocksInPlace (numSamples, slots);
 }
 
 template <size_t N>
-inline void DiffusionStep<N>::Push (size_t c, const float* const* inputs, std::size_t numSamples) noexcept
+inline void DiffusionStep<N>::Push (const float* const* inputs, std::size_t numSamples) noexcept
 {
     if (inputs != nullptr)
-        lines[c].PushBlock (inputs[c], numSamples);
+        lines.PushBlocks (inputs, numSamples);
     else
-        lines[c].CommitBlock (numSamples);
+        lines.CommitBlocks (numSamples);
 }
 
 template <size_t N>
 inline const float* DiffusionStep<N>::ReadWhole (size_t c, std::size_t numSamples, int k) noexcept
 {
-    if (const auto* inPlace = lines[c].FromBlockInPlace (numSamples, k))
+    if (const auto* inPlace = lines.FromBlockInPlace (c, numSamples, k))
         return inPlace;
     auto* out = delayed.getWritePointer (static_cast<int> (c));
-    lines[c].CopyFromBlock (numSamples, k, out);
+    lines.CopyFromBlock (c, numSamples, k, out);
     return out;
 }
 
@@ -123,12 +122,10 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
         if (! exactMath && numChannels == N && numSamples > 0 && numSamples <= sizes.size() && juce::exactlyEqual (sizeCurrent, settledSize)
             && juce::exactlyEqual (sizeCurrent + (sizeTarget - sizeCurrent) * sizeStep, sizeCurrent))
         {
+            Push (inputs, numSamples);
             std::array<const float*, N> x;
             for (size_t c = 0; c < N; ++c)
-            {
-                Push (c, inputs, numSamples);
                 x[c] = ReadWhole (c, numSamples, settledDelays[c]);
-            }
             ReverbKernels::Mix (x.data(), outputs, mixingCoefficients.data(), numSamples, mixHasHadamardZeros);
             return;
         }
@@ -172,12 +169,29 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
     // from the block that found them so, as long as the size stays there.
     const bool settled = sizeRests && juce::exactlyEqual (size, settledSize);
     bool allArrived = sizeRests;
+    // The lines move together: a line missing from the block takes silence.
+    if (inputs != nullptr && numChannels < N && numChannels > 0)
+    {
+        std::array<const float*, N> padded {};
+        for (size_t c = 0; c < N; ++c)
+        {
+            if (c < numChannels)
+                padded[c] = inputs[c];
+            else
+            {
+                auto* silence = delayed.getWritePointer (static_cast<int> (c));
+                std::fill (silence, silence + numSamples, 0.0f);
+                padded[c] = silence;
+            }
+        }
+        lines.PushBlocks (padded.data(), numSamples);
+    }
+    else if (numChannels > 0)
+        Push (inputs, numSamples);
+
     std::array<const float*, N> x {};
     for (size_t c = 0; c < numChannels; ++c)
     {
-        auto& line = lines[c];
-        Push (c, inputs, numSamples);
-
         if (settled)
         {
             x[c] = ReadWhole (c, numSamples, settledDelays[c]);
@@ -185,8 +199,9 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
         }
 
         auto& position = readPositions[c];
-        const auto first = WholeDelay (line, sizeAt (0));
-        if ((sizeRests || first == WholeDelay (line, sizes[numSamples - 1])) && juce::exactlyEqual (position, static_cast<double> (first)))
+        const auto first = WholeDelay (lines, c, sizeAt (0));
+        if ((sizeRests || first == WholeDelay (lines, c, sizes[numSamples - 1]))
+            && juce::exactlyEqual (position, static_cast<double> (first)))
         {
             settledDelays[c] = first;
             x[c] = ReadWhole (c, numSamples, first);
@@ -198,11 +213,11 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
             x[c] = out;
             for (size_t n = 0; n < numSamples; ++n)
             {
-                const auto wanted = static_cast<double> (WholeDelay (line, sizeAt (n)));
+                const auto wanted = static_cast<double> (WholeDelay (lines, c, sizeAt (n)));
                 position += (wanted - position) * readStep;
                 if (std::abs (wanted - position) < 1.0e-6)
                     position = wanted;
-                out[n] = line.BackFromBlockLinear (numSamples, n, static_cast<float> (position));
+                out[n] = lines.BackFromBlockLinear (c, numSamples, n, static_cast<float> (position));
             }
         }
     }
@@ -242,8 +257,7 @@ void DiffusionStep<N>::Process (const float* const* inputs, float* const* output
 template <size_t N>
 void DiffusionStep<N>::reset() noexcept
 {
-    for (auto& line : lines)
-        line.Clear();
+    lines.Clear();
 
     delayed.clear();
 }
@@ -251,7 +265,7 @@ void DiffusionStep<N>::reset() noexcept
 template <size_t N>
 int DiffusionStep<N>::GetLineLength (size_t channel) const noexcept
 {
-    return lines[channel].GetLength();
+    return lines.GetLength (channel);
 }
 
 template class DiffusionStep<6>;

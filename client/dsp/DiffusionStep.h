@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DelayRing.h"
+#include "DelayRingGroup.h"
 #include "FastMath.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -41,13 +41,7 @@ public:
     bool InputSlots (std::size_t numSamples, std::array<float*, N>& slots) noexcept;
 
     // The largest magnitude in the lines.
-    float StatePeak() const noexcept
-    {
-        float peak = 0.0f;
-        for (const auto& line : lines)
-            peak = std::max (peak, line.Peak());
-        return peak;
-    }
+    float StatePeak() const noexcept { return lines.Peak(); }
 
     /** Fraction of each line's full length that is used; glides with a 0.1 s time constant. */
     void SetSizeTarget (float newSizeTarget) noexcept { sizeTarget = newSizeTarget; }
@@ -66,8 +60,8 @@ public:
     void SetExactMath (bool shouldUseExactMath) noexcept { exactMath = shouldUseExactMath; }
 
 private:
-    // The block enters line c: from inputs, or already written there through InputSlots.
-    void Push (size_t c, const float* const* inputs, std::size_t numSamples) noexcept;
+    // The block enters the lines: from inputs, or already written there through InputSlots.
+    void Push (const float* const* inputs, std::size_t numSamples) noexcept;
     // After the push, line c's block read at one whole delay k: in place in the ring, or copied
     // into `delayed` where it wraps.
     const float* ReadWhole (size_t c, std::size_t numSamples, int k) noexcept;
@@ -78,7 +72,7 @@ private:
     float sizeTarget = 0.65f;
     float sizeCurrent = 0.65f;
     float sizeStep = 1.0f / (kSizeGlideSeconds * 48000.0f); // one step of the size glide, per sample
-    std::array<DelayRing, N> lines;
+    DelayRingGroup<N> lines;
     juce::dsp::Matrix<float> mixingMatrix { N, N };
     std::array<float, N * N> mixingCoefficients {}; // the same, row after row, for the mix kernel
     bool mixHasHadamardZeros = false;               // its zeros where the kernel knows them

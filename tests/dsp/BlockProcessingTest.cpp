@@ -248,6 +248,36 @@ TEST (DiffusionStep, BlockProcessingMatchesSampleBySample)
     ExpectSameBits (expected, actual, "diffusion");
 }
 
+// A block with fewer channels than lines: the missing lines take silence, so a later block with
+// every channel reads them as a run that gave them silent channels would.
+TEST (DiffusionStep, MissingChannelsEnterTheLinesAsSilence)
+{
+    const auto run = [] (bool fewerChannels) {
+        ReverbRandom::SetSeed (5);
+        DiffusionStep<6> step (100.0f);
+        step.prepare ({ kSampleRate, 512, 6 });
+        ReverbRandom::ClearSeed();
+        step.SetExactMath (true); // the sum a block of four channels takes
+        auto buffer = Noise (6, 48000, 2);
+        const int split = 24000;
+        for (int c = 4; c < 6; ++c)
+            buffer.clear (c, 0, split);
+        for (int start = 0; start < buffer.getNumSamples(); start += 480)
+        {
+            const auto channels = fewerChannels && start < split ? 4u : 6u;
+            auto piece =
+                juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, channels).getSubBlock (static_cast<size_t> (start), 480);
+            step.process (juce::dsp::ProcessContextReplacing<float> (piece));
+        }
+        return buffer;
+    };
+    const auto expected = run (false);
+    auto actual = run (true);
+    for (int c = 4; c < 6; ++c)
+        juce::FloatVectorOperations::copy (actual.getWritePointer (c), expected.getReadPointer (c), 24000); // never output
+    ExpectSameBits (expected, actual, "four channels, then six");
+}
+
 namespace
 {
 // The network sample by sample: framework lines read at the modulated, sized delays, the two
