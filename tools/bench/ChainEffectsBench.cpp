@@ -7,7 +7,8 @@
 // the processor's processBlock (trim, levels and scope included) and the audio graph alone.
 // The effects run the heavy setting at 32-sample blocks too ("block:32"), and so does the
 // processor (BM_ProcessBlockIn, both settings): the work done once per block, spread over fewer
-// frames.
+// frames. BM_ProcessBlockIn also runs with every effect bypassed ("heavy:2"): the processor's and
+// the graph's own share of that work, which no effect can take off.
 //
 // The delay and both compressors also run once per instruction set their kernels were compiled
 // for (BM_Delay/AVX2/heavy:0/block:512 and so on); the others run the best one the processor has.
@@ -145,11 +146,17 @@ void SetParameter (juce::AudioProcessor& processor, const juce::String& id, floa
                 ranged->setValueNotifyingHost (ranged->convertTo0to1 (value));
 }
 
-// Arg 0 "default", 1 "heavy".
+// Arg 0 "default", 1 "heavy", 2 every effect bypassed.
 void ApplySetting (juce::AudioProcessor& processor, std::int64_t setting)
 {
     if (setting == 0)
         return;
+    if (setting == 2)
+    {
+        for (auto id : { "p_bypass", "d_bypass", "r_bypass", "c_bypass", "mc_bypass" })
+            SetParameter (processor, id, 1.0f);
+        return;
+    }
     SetParameter (processor, "scene_select", 1.0f);
     SetParameter (processor, "d_mode", 1.0f);
     for (auto id : { "main_1", "main_2", "main_3" })
@@ -533,7 +540,7 @@ BENCHMARK (BM_SoftModeFilter);
 BENCHMARK (BM_TvMetering);
 BENCHMARK (BM_ProcessBlock)->Apply (Settings);
 BENCHMARK (BM_ProcessBlockRungOut)->Apply (Settings);
-BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ { 0, 1 }, { 32, 512 } });
+BENCHMARK (BM_ProcessBlockIn)->ArgNames ({ "heavy", "block" })->ArgsProduct ({ { 0, 1, 2 }, { 32, 512 } });
 BENCHMARK (BM_AudioGraph)->Apply (Settings);
 
 // The effects with instruction-set kernels once more on every instruction set this processor has
