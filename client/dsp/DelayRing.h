@@ -25,9 +25,7 @@ public:
     void Prepare (int maximumDelay, int maxBlock)
     {
         length = std::max (4, maximumDelay + 2);
-        std::size_t size = 1;
-        while (size < static_cast<std::size_t> (length + std::max (1, maxBlock) + 2))
-            size <<= 1;
+        const auto size = RingSize (length, maxBlock);
         memory.assign (size, 0.0f);
         memorySize = size;
         mask = size - 1;
@@ -35,9 +33,22 @@ public:
     }
 
     /** The largest magnitude anywhere in the memory. */
-    float Peak() const noexcept
+    float Peak() const noexcept { return PeakOf (memory); }
+
+    /** The ring's size for a line of length slots written in blocks of up to maxBlock samples: the
+        power of two that holds the line and one more block. */
+    static std::size_t RingSize (int length, int maxBlock) noexcept
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (memory.data(), static_cast<int> (memory.size()));
+        std::size_t size = 1;
+        while (size < static_cast<std::size_t> (length + std::max (1, maxBlock) + 2))
+            size <<= 1;
+        return size;
+    }
+
+    /** The largest magnitude of the samples. */
+    static float PeakOf (const std::vector<float>& samples) noexcept
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (samples.data(), static_cast<int> (samples.size()));
         return std::max (-range.getStart(), range.getEnd());
     }
 

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "DelayRing.h"
 
-/** N delay lines that are always pushed together, block by block: the reads of DelayRing's block
-    methods (the same framework-line semantics, T = maximum delay + 2 slots, at least 4 per line),
-    but one write position and one power-of-two ring size for all of them, in one allocation (row
-    c starts at c × size).
+/** N delay lines that are always pushed together, block by block, read with DelayRing's
+    semantics (those of a framework line of T = maximum delay + 2 slots, at least 4 per line), but
+    with one write position and one power-of-two ring size for all of them, in one allocation
+    (row c starts at c × size).
 
     So whether the next block lies in one piece is one check for the group, where separate rings
     would each check their own, and the rows' places need no pointer of their own. The ring size
-    is the largest line's; the shorter lines keep more history than they read.
+    is the longest line's; the shorter lines keep more history than they read.
 
     Audio thread only after Prepare; nothing allocates after it. */
 template <std::size_t N>
@@ -32,9 +32,7 @@ public:
             lengths[c] = std::max (4, maximumDelays[c] + 2);
             longest = std::max (longest, lengths[c]);
         }
-        std::size_t rowSize = 1;
-        while (rowSize < static_cast<std::size_t> (longest + std::max (1, maxBlock) + 2))
-            rowSize <<= 1;
+        const auto rowSize = DelayRing::RingSize (longest, maxBlock);
         memory.assign (rowSize * N, 0.0f);
         size = rowSize;
         mask = rowSize - 1;
@@ -42,11 +40,7 @@ public:
     }
 
     /** The largest magnitude anywhere in the memory. */
-    float Peak() const noexcept
-    {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (memory.data(), static_cast<int> (memory.size()));
-        return std::max (-range.getStart(), range.getEnd());
-    }
+    float Peak() const noexcept { return DelayRing::PeakOf (memory); }
 
     void Clear() noexcept
     {
