@@ -277,7 +277,9 @@ void Compressor::ComputeTargetReduction (std::size_t numSamples) noexcept
             continue;
         }
 
-        const float level = x[n] > 0.0f ? std::max (20.0f * std::log10 (x[n]), -100.0f) : -100.0f;
+        // The held value usually goes on from the block before, so its level is kept across blocks.
+        const float level = detectorLevelMemo.Of (
+            x[n], [] (float value) { return value > 0.0f ? std::max (20.0f * std::log10 (value), -100.0f) : -100.0f; });
         const float over = level - effectiveThreshold;
         target[n] = over > 0.0f ? -(over * slope) : 0.0f;
 

@@ -152,6 +152,7 @@ private:
     float makeupGain = 5.0f;
     // makeupGain as a gain, worked out again only when it changes (a power per block).
     FloatMemo<float> makeupGainMemo;
+    FloatMemo<float> detectorLevelMemo; // the detector value's level in dB
     float MakeupGainLinear() noexcept;
     float stereoBalance = 0.5f;
     float mixAmount = 1.0f;
