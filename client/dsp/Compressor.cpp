@@ -265,7 +265,9 @@ void Compressor::ComputeTargetReduction (std::size_t numSamples) noexcept
     const float slope = 1.0f - 1.0f / std::max (ratio, 1.0f);
 
     // The detector holds its value for a whole window, so the logarithm is only taken when it
-    // changes (the same input gives the same target).
+    // changes (the same input gives the same target). Within the block the last target is
+    // reused; the memo below keeps the level across blocks. (The memo alone, asked on every
+    // sample, made the multiband compressor 15 % slower at 512.)
     float lastInput = 0.0f;
     float lastTarget = 0.0f;
     bool haveLast = false;
@@ -277,7 +279,6 @@ void Compressor::ComputeTargetReduction (std::size_t numSamples) noexcept
             continue;
         }
 
-        // The held value usually goes on from the block before, so its level is kept across blocks.
         const float level = detectorLevelMemo.Of (
             x[n], [] (float value) { return value > 0.0f ? std::max (20.0f * std::log10 (value), -100.0f) : -100.0f; });
         const float over = level - effectiveThreshold;
